@@ -1,0 +1,6 @@
+#pragma once
+
+/** Owns the preset folders and files. */
+class PresetManager
+{
+};
