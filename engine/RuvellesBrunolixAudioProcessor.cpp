@@ -111,6 +111,8 @@ void RuvellesBrunolixAudioProcessor::timerCallback()
 
 void RuvellesBrunolixAudioProcessor::parameterChanged (const juce::String&, float) {}
 
+void RuvellesBrunolixAudioProcessor::onPresetLoaded (const juce::String&) {}
+
 double RuvellesBrunolixAudioProcessor::nowSeconds() noexcept
 {
     return juce::Time::getMillisecondCounterHiRes() * 0.001;

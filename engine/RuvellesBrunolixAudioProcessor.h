@@ -58,6 +58,12 @@ public:
     static double nowSeconds() noexcept;
 
     //==============================================================================
+    // Settings slots and host state
+
+    /** A preset was loaded into the parameter tree: the live slot takes its id and a new baseline. */
+    void onPresetLoaded (const juce::String& presetId);
+
+    //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
 
     juce::SpinLock slotBlobLock;
