@@ -1,5 +1,6 @@
 #include "engine/RuvellesBrunolixAudioProcessor.h"
 
+#include "engine/DspHelpers.h"
 #include "engine/PresetManager.h"
 
 //==============================================================================
@@ -43,17 +44,142 @@ RuvellesBrunolixAudioProcessor::~RuvellesBrunolixAudioProcessor()
 //==============================================================================
 const juce::String RuvellesBrunolixAudioProcessor::getName() const { return "BRUNOLIX"; }
 
-void RuvellesBrunolixAudioProcessor::prepareToPlay (double, int samplesPerBlock)
+void RuvellesBrunolixAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    maxBlockSize = samplesPerBlock;
+    constexpr double fallbackSampleRate = 44100.0;
+    constexpr double minimumSampleRate = 8000.0;
+    constexpr int fallbackBlockSize = 64;
+
+    // Every block runs at the rate chosen here, whatever the host reports later: the cut-off limits
+    // and every design depend on it.
+    const auto rate = (std::isfinite (sampleRate) && sampleRate >= minimumSampleRate) ? sampleRate
+                                                                                      : fallbackSampleRate;
+    maxBlockSize = samplesPerBlock > 0 ? samplesPerBlock : fallbackBlockSize;
+
+    // First preparation only: settings slots that are still empty take the live state
+    // (slotsInitialised). Owned by the settings slots.
+
+    inputMeterEnvelope.store (0.0f, std::memory_order_relaxed);
+    outputMeterEnvelope.store (0.0f, std::memory_order_relaxed);
+    inputMeterLevel.store (0.0f, std::memory_order_relaxed);
+    outputMeterLevel.store (0.0f, std::memory_order_relaxed);
+    const auto now = nowSeconds();
+    lastProcessTime.store (now, std::memory_order_relaxed);
+    lastMeterDecayTime = now;
+
+    overdriveChannel.prepare (rate, maxBlockSize, rawParameterValues);
 }
 
 void RuvellesBrunolixAudioProcessor::releaseResources() {}
 
-void RuvellesBrunolixAudioProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+namespace
 {
+/** Replaces samples that are not finite numbers with 0 and measures the block as it passes. */
+brunolix::OverdriveChannel::Peaks sanitisingPassThrough (float* left, float* right, int numSamples, float inputGain) noexcept
+{
+    brunolix::OverdriveChannel::Peaks peaks;
+
+    for (auto* channel : { left, right })
+    {
+        if (channel == nullptr)
+            continue;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            auto& sample = channel[i];
+
+            if (! std::isfinite (sample))
+                sample = 0.0f;
+
+            const auto in = std::abs (inputGain * sample);
+            const auto out = std::abs (sample);
+
+            if (in > peaks.input && std::isfinite (in))
+                peaks.input = in;
+
+            if (out > peaks.output)
+                peaks.output = out;
+        }
+    }
+
+    return peaks;
+}
+} // namespace
+
+void RuvellesBrunolixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = juce::jmin (2, buffer.getNumChannels());
+    auto* left = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
+    auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    // Unprepared, the chain has no delay line and no ramps yet: the audio passes, cleaned.
+    if (maxBlockSize <= 0)
+    {
+        sanitisingPassThrough (left, right, numSamples, 1.0f);
+        lastProcessTime.store (nowSeconds(), std::memory_order_relaxed);
+        return;
+    }
+
+    if (numSamples > maxBlockSize)
+    {
+        for (int start = 0; start < numSamples; start += maxBlockSize)
+        {
+            juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                            juce::jmin (maxBlockSize, numSamples - start));
+            processBlock (chunk, midiMessages);
+        }
+
+        return;
+    }
+
+    if (numSamples == 0 || numChannels == 0)
+    {
+        lastProcessTime.store (nowSeconds(), std::memory_order_relaxed);
+        return;
+    }
+
+    auto running = true;
+
+    if (auto* host = getPlayHead())
+        if (const auto position = host->getPosition())
+            running = position->getIsPlaying() || position->getIsRecording();
+
+    transportActive.store (running, std::memory_order_relaxed);
+
+    brunolix::OverdriveChannel::Peaks peaks;
+
+    if (isApplyingState)
+    {
+        const auto* rawInputGain = rawParameterValues[static_cast<size_t> (RawParam::inputGain)];
+        auto inputGainDb = rawInputGain != nullptr ? rawInputGain->load (std::memory_order_relaxed) : 0.0f;
+
+        if (! std::isfinite (inputGainDb))
+            inputGainDb = 0.0f;
+
+        peaks = sanitisingPassThrough (left, right, numSamples, juce::Decibels::decibelsToGain (inputGainDb));
+    }
+    else
+    {
+        peaks = overdriveChannel.process (left, right, numSamples, rawParameterValues);
+    }
+
+    const auto rate = overdriveChannel.getSampleRate();
+    auto envelope = inputMeterEnvelope.load (std::memory_order_relaxed);
+    auto position = inputMeterLevel.load (std::memory_order_relaxed);
+    brunolix::updateMeter (envelope, position, peaks.input, rate, numSamples);
+    inputMeterEnvelope.store (envelope, std::memory_order_relaxed);
+    inputMeterLevel.store (position, std::memory_order_relaxed);
+
+    envelope = outputMeterEnvelope.load (std::memory_order_relaxed);
+    position = outputMeterLevel.load (std::memory_order_relaxed);
+    brunolix::updateMeter (envelope, position, peaks.output, rate, numSamples);
+    outputMeterEnvelope.store (envelope, std::memory_order_relaxed);
+    outputMeterLevel.store (position, std::memory_order_relaxed);
+
     lastProcessTime.store (nowSeconds(), std::memory_order_relaxed);
-    transportActive.store (true, std::memory_order_relaxed);
 }
 
 double RuvellesBrunolixAudioProcessor::getTailLengthSeconds() const { return 0.0; }
@@ -107,6 +233,46 @@ void RuvellesBrunolixAudioProcessor::timerCallback()
 
     if (now - lastProcessTime.load (std::memory_order_relaxed) >= transportTimeoutSeconds)
         transportActive.store (false, std::memory_order_relaxed);
+
+    decayMeters();
+}
+
+void RuvellesBrunolixAudioProcessor::decayMeters()
+{
+    constexpr double blocksArrivingSeconds = 0.05;
+    constexpr double fallbackStepSeconds = 1.0 / 60.0;
+    constexpr double fallSeconds = 0.15;
+    constexpr float silentEnvelope = 1.0e-5f;
+
+    const auto now = nowSeconds();
+
+    if (now - lastProcessTime.load (std::memory_order_relaxed) < blocksArrivingSeconds)
+    {
+        lastMeterDecayTime = now;
+        return;
+    }
+
+    // A stalled timer never makes the meters drop by more than one time constant at once.
+    const auto dt = lastMeterDecayTime > 0.0 ? now - lastMeterDecayTime : fallbackStepSeconds;
+    lastMeterDecayTime = now;
+    const auto g = static_cast<float> (std::exp (-juce::jlimit (0.0, fallSeconds, dt) / fallSeconds));
+
+    const auto inputEnvelope = inputMeterEnvelope.load (std::memory_order_relaxed) * g;
+    const auto outputEnvelope = outputMeterEnvelope.load (std::memory_order_relaxed) * g;
+
+    if (inputEnvelope < silentEnvelope && outputEnvelope < silentEnvelope)
+    {
+        inputMeterEnvelope.store (0.0f, std::memory_order_relaxed);
+        outputMeterEnvelope.store (0.0f, std::memory_order_relaxed);
+        inputMeterLevel.store (0.0f, std::memory_order_relaxed);
+        outputMeterLevel.store (0.0f, std::memory_order_relaxed);
+        return;
+    }
+
+    inputMeterEnvelope.store (inputEnvelope, std::memory_order_relaxed);
+    outputMeterEnvelope.store (outputEnvelope, std::memory_order_relaxed);
+    inputMeterLevel.store (brunolix::meterPositionForEnvelope (inputEnvelope), std::memory_order_relaxed);
+    outputMeterLevel.store (brunolix::meterPositionForEnvelope (outputEnvelope), std::memory_order_relaxed);
 }
 
 void RuvellesBrunolixAudioProcessor::parameterChanged (const juce::String&, float) {}

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "engine/OverdriveChannel.h"
 #include "engine/ParameterLayout.h"
 
 #include <array>
@@ -103,6 +104,12 @@ public:
 
     std::atomic<bool> transportActive { false };
     int maxBlockSize = 0;
+
+    /** The sound: every filter, smoothed value and gain state of the chain. */
+    brunolix::OverdriveChannel overdriveChannel;
+
+    /** The timer's meter step: lets the meters fall once blocks stop arriving. */
+    void decayMeters();
 
 private:
     void timerCallback() override;

@@ -1,0 +1,468 @@
+#include "engine/OverdriveChannel.h"
+
+#include "engine/DspHelpers.h"
+
+namespace brunolix
+{
+namespace
+{
+struct ParameterReadout
+{
+    float defaultValue, minimum, maximum;
+};
+
+// What the audio thread falls back to and clamps to, indexed by RawParam; mirrors the layout.
+constexpr std::array<ParameterReadout, numRawParameters> parameterReadouts { {
+    { 0.0f, -30.0f, 30.0f },        // inputGain
+    { 5.0f, 0.0f, 10.0f },          // drive
+    { 5.0f, 0.0f, 10.0f },          // tone
+    { 0.0f, -24.0f, 24.0f },        // level
+    { 0.0f, -30.0f, 30.0f },        // outputGain
+    { 0.0f, 0.0f, 1.0f },           // bypass
+    { 0.0f, 0.0f, 10.0f },          // bite
+    { 0.0f, 0.0f, 2.0f },           // limiterMode
+    { 0.0f, 0.0f, 1.0f },           // channelMode
+    { 0.0f, 0.0f, 1.0f },           // filterPlacement
+    { 10.0f, 10.0f, 20000.0f },     // hpfHz
+    { 20000.0f, 10.0f, 20000.0f },  // lpfHz
+    { 0.0f, 0.0f, 1.0f },           // wetPolarity
+    { 0.0f, 0.0f, 6.0f },           // delayMs
+    { 100.0f, 0.0f, 100.0f },       // mix
+} };
+
+// Ramp lengths. Most are single-precision constants; the cut-offs and the placement use double,
+// which at some rates gives one sample more.
+constexpr float rampSeconds = 0.02f;
+constexpr double cutoffRampSeconds = 0.02;
+constexpr float polarityRampSeconds = 0.05f;
+constexpr float dynamicsRampSeconds = 0.023f;
+
+constexpr float maxDelaySeconds = 0.006f;
+constexpr int delayLineLimit = 8192;
+constexpr int delayLineHeadroom = 8;
+
+constexpr float cutoffRateLimit = 0.49f;
+constexpr float minCutoffHz = 10.0f;
+constexpr float activeWeight = 1.0e-6f;
+
+bool isOn (const OverdriveChannel::RawValues& raw, RawParam which) noexcept
+{
+    return OverdriveChannel::readParameter (raw, which) > 0.5f;
+}
+
+float sanitise (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
+
+void trackPeak (float& peak, float value) noexcept
+{
+    const auto magnitude = std::abs (value);
+
+    if (magnitude > peak && std::isfinite (magnitude))
+        peak = magnitude;
+}
+} // namespace
+
+/** The values one sample is rendered with, derived from the smoothed values. */
+struct OverdriveChannel::SampleValues
+{
+    float inputGain, pre, post, bite, up, down, drive, levelFactor, outputGain;
+    float release, channelAmount, limiterOn, delaySamples, polarity, wet;
+    float hpfHz, lpfHz;
+};
+
+//==============================================================================
+float OverdriveChannel::readParameter (const RawValues& raw, RawParam which) noexcept
+{
+    const auto index = static_cast<size_t> (which);
+    const auto& readout = parameterReadouts[index];
+    const auto* pointer = raw[index];
+    auto value = pointer != nullptr ? pointer->load (std::memory_order_relaxed) : readout.defaultValue;
+
+    if (! std::isfinite (value))
+        value = readout.defaultValue;
+
+    return juce::jlimit (readout.minimum, readout.maximum, value);
+}
+
+int OverdriveChannel::readChoice (const RawValues& raw, RawParam which) noexcept
+{
+    const auto& readout = parameterReadouts[static_cast<size_t> (which)];
+    return juce::jlimit (0, static_cast<int> (readout.maximum), juce::roundToInt (readParameter (raw, which)));
+}
+
+template <typename Fn>
+void OverdriveChannel::forEachFilterPair (Fn&& fn)
+{
+    for (auto* pair : { &inputHighPass, &postClipHighPass, &bodyLowShelf, &midPeak, &outputLowPass,
+                        &biteFlatPre, &biteFlatPost, &biteBoostPre, &biteBoostPost,
+                        &toneFlatLowShelf, &toneFlatHighShelf, &toneBrightLowShelf, &toneBrightHighShelf,
+                        &toneDarkLowShelf, &toneDarkHighShelf })
+        fn (*pair);
+}
+
+//==============================================================================
+void OverdriveChannel::prepare (double newSampleRate, int maximumBlockSize, const RawValues& raw)
+{
+    juce::ignoreUnused (maximumBlockSize);
+    sampleRate = newSampleRate;
+    const auto sr = sampleRate;
+
+    // Dynamics and channel mode: the gain states start unreduced, in the mode the parameter asks
+    // for, whatever the bus width.
+    dynamics.prepare (sr);
+    dynamics.dualMonoActive = readChoice (raw, RawParam::channelMode) == 1 ? 1 : 0;
+    dualMonoSmoothed.reset (sr, dynamicsRampSeconds);
+    dualMonoSmoothed.setCurrentAndTargetValue (static_cast<float> (dynamics.dualMonoActive));
+
+    // The pedal's fixed designs.
+    using Coefficients = FilterPair::Coefficients;
+    forEachFilterPair ([] (FilterPair& pair) { pair.reset(); });
+
+    inputHighPass.setCoefficients (Coefficients::makeHighPass (sr, 80.0f, 0.7f));
+    postClipHighPass.setCoefficients (Coefficients::makeHighPass (sr, 12.0f, 0.707f));
+    bodyLowShelf.setCoefficients (Coefficients::makeLowShelf (sr, 220.0f, 0.707f, std::pow (10.0f, 0.075f)));
+    midPeak.setCoefficients (Coefficients::makePeakFilter (sr, 850.0f, 0.65f, std::pow (10.0f, 0.19f)));
+    outputLowPass.setCoefficients (Coefficients::makeLowPass (sr, juce::jmin (static_cast<float> (0.49 * sr), 11000.0f), 0.7f));
+
+    const auto biteFlat = Coefficients::makePeakFilter (sr, 2500.0f, 0.5f, 1.0f);
+    const auto biteBoost = Coefficients::makePeakFilter (sr, 2500.0f, 0.5f, std::pow (10.0f, 0.25f));
+    biteFlatPre.setCoefficients (biteFlat);
+    biteFlatPost.setCoefficients (biteFlat);
+    biteBoostPre.setCoefficients (biteBoost);
+    biteBoostPost.setCoefficients (biteBoost);
+
+    toneFlatLowShelf.setCoefficients (Coefficients::makeLowShelf (sr, 300.0f, 0.707f, 1.0f));
+    toneFlatHighShelf.setCoefficients (Coefficients::makeHighShelf (sr, 900.0f, 0.707f, 1.0f));
+    toneBrightLowShelf.setCoefficients (Coefficients::makeLowShelf (sr, 300.0f, 0.707f, std::pow (10.0f, -0.4f)));
+    toneBrightHighShelf.setCoefficients (Coefficients::makeHighShelf (sr, 900.0f, 0.707f, std::pow (10.0f, 0.4f)));
+    toneDarkLowShelf.setCoefficients (Coefficients::makeLowShelf (sr, 300.0f, 0.707f, std::pow (10.0f, 0.4f)));
+    toneDarkHighShelf.setCoefficients (Coefficients::makeHighShelf (sr, 900.0f, 0.707f, std::pow (10.0f, -0.4f)));
+
+    // The HPF and LPF before and after the pedal.
+    const auto hpf = juce::jmax (minCutoffHz, juce::jmin (readParameter (raw, RawParam::hpfHz), static_cast<float> (cutoffRateLimit * sr)));
+    const auto lpf = juce::jmax (minCutoffHz, juce::jmin (readParameter (raw, RawParam::lpfHz), static_cast<float> (cutoffRateLimit * sr)));
+    const auto resonance = static_cast<float> (1.0 / std::sqrt (2.0));
+
+    for (auto* svf : { &preHighPass, &preLowPass, &postHighPass, &postLowPass })
+    {
+        svf->prepare (sr);
+        svf->setResonance (resonance);
+    }
+
+    preHighPass.setType (StateVariablePair::Type::highpass);
+    preLowPass.setType (StateVariablePair::Type::lowpass);
+    postHighPass.setType (StateVariablePair::Type::highpass);
+    postLowPass.setType (StateVariablePair::Type::lowpass);
+    cutoffHpfInUse = cutoffLpfInUse = -1.0f;
+    setFilterCutoffs (hpf, lpf);
+
+    for (auto* svf : { &preHighPass, &preLowPass, &postHighPass, &postLowPass })
+        svf->reset();
+
+    // Ramp lengths, then every smoothed value starts where the parameters are now.
+    for (auto* s : { &wetEnableSmoothed, &inputGainSmoothed, &outputGainSmoothed, &mixSmoothed,
+                     &driveGainSmoothed, &toneSmoothed, &biteSmoothed, &levelGainSmoothed })
+        s->reset (sr, rampSeconds);
+
+    for (auto* s : { &hpfCutoffSmoothed, &lpfCutoffSmoothed, &postPlacementSmoothed })
+        s->reset (sr, cutoffRampSeconds);
+
+    polaritySmoothed.reset (sr, polarityRampSeconds);
+    limiterOnSmoothed.reset (sr, dynamicsRampSeconds);
+    limiterReleaseSmoothed.reset (sr, dynamicsRampSeconds);
+    delaySamplesSmoothed.reset (sr, dynamicsRampSeconds);
+
+    // The alignment delay.
+    maxDelaySamples = juce::jlimit (0, delayLineLimit, static_cast<int> (std::ceil (maxDelaySeconds * static_cast<float> (sr))));
+    alignmentDelay.setMaximumDelayInSamples (maxDelaySamples + delayLineHeadroom);
+
+    const auto mode = readChoice (raw, RawParam::limiterMode);
+    dynamics.limiterMode = mode;
+    dynamics.limiterReleaseCoeff = limiterReleaseCoefficient (mode, static_cast<float> (sr));
+
+    setTargets (raw, false);
+
+    for (auto* s : { &wetEnableSmoothed, &inputGainSmoothed, &outputGainSmoothed, &mixSmoothed,
+                     &driveGainSmoothed, &toneSmoothed, &biteSmoothed, &levelGainSmoothed,
+                     &hpfCutoffSmoothed, &lpfCutoffSmoothed, &postPlacementSmoothed, &polaritySmoothed,
+                     &delaySamplesSmoothed, &limiterOnSmoothed, &limiterReleaseSmoothed })
+        s->setCurrentAndTargetValue (s->getTargetValue());
+
+    dualMonoSmoothed.setCurrentAndTargetValue (static_cast<float> (dynamics.dualMonoActive));
+}
+
+//==============================================================================
+void OverdriveChannel::setTargets (const RawValues& raw, bool stereo) noexcept
+{
+    const auto sr = sampleRate;
+    const auto cutoffLimit = static_cast<float> (cutoffRateLimit * sr);
+    const auto cutoff = [cutoffLimit] (float hz) { return hz < minCutoffHz ? minCutoffHz : juce::jmin (hz, cutoffLimit); };
+
+    wetEnableSmoothed.setTargetValue (isOn (raw, RawParam::bypass) ? 0.0f : 1.0f);
+    inputGainSmoothed.setTargetValue (juce::Decibels::decibelsToGain (readParameter (raw, RawParam::inputGain)));
+    outputGainSmoothed.setTargetValue (juce::Decibels::decibelsToGain (readParameter (raw, RawParam::outputGain)));
+    mixSmoothed.setTargetValue (readParameter (raw, RawParam::mix) / 100.0f);
+
+    const auto d = driveAmount (readParameter (raw, RawParam::drive));
+    const auto gain = driveGain (d);
+    driveGainSmoothed.setTargetValue (gain);
+    driveCompensationGain = driveCompensation (d, gain);
+    dynamics.setDriveAmount (d);
+
+    toneSmoothed.setTargetValue (readParameter (raw, RawParam::tone));
+    biteSmoothed.setTargetValue (readParameter (raw, RawParam::bite));
+    levelGainSmoothed.setTargetValue (juce::Decibels::decibelsToGain (readParameter (raw, RawParam::level)));
+    hpfCutoffSmoothed.setTargetValue (cutoff (readParameter (raw, RawParam::hpfHz)));
+    lpfCutoffSmoothed.setTargetValue (cutoff (readParameter (raw, RawParam::lpfHz)));
+    postPlacementSmoothed.setTargetValue (readChoice (raw, RawParam::filterPlacement) == 1 ? 1.0f : 0.0f);
+    polaritySmoothed.setTargetValue (isOn (raw, RawParam::wetPolarity) ? -1.0f : 1.0f);
+
+    const auto delay = readParameter (raw, RawParam::delayMs) * 0.001f * static_cast<float> (sr);
+    delaySamplesSmoothed.setTargetValue (juce::jlimit (0.0f, static_cast<float> (maxDelaySamples), delay));
+
+    const auto mode = readChoice (raw, RawParam::limiterMode);
+    limiterOnSmoothed.setTargetValue (mode != 0 ? 1.0f : 0.0f);
+    dynamics.limiterMode = mode;
+    dynamics.limiterReleaseCoeff = limiterReleaseCoefficient (dynamics.limiterMode, static_cast<float> (sr));
+    limiterReleaseSmoothed.setTargetValue (dynamics.limiterReleaseCoeff);
+
+    const auto choice = readChoice (raw, RawParam::channelMode) == 1 ? 1 : 0;
+
+    if (stereo && choice != dynamics.dualMonoActive)
+        dynamics.changeChannelMode (choice);
+
+    dualMonoSmoothed.setTargetValue (stereo ? static_cast<float> (choice) : 0.0f);
+
+    dynamics.limiterActive = limiterOnSmoothed.getCurrentValue() > Dynamics::limiterActiveFloor
+                          || limiterOnSmoothed.getTargetValue() > Dynamics::limiterActiveFloor;
+}
+
+bool OverdriveChannel::isSmoothing() const noexcept
+{
+    for (const auto* s : { &wetEnableSmoothed, &inputGainSmoothed, &outputGainSmoothed, &mixSmoothed,
+                           &driveGainSmoothed, &toneSmoothed, &biteSmoothed, &levelGainSmoothed,
+                           &hpfCutoffSmoothed, &lpfCutoffSmoothed, &postPlacementSmoothed, &polaritySmoothed,
+                           &delaySamplesSmoothed, &limiterOnSmoothed, &limiterReleaseSmoothed, &dualMonoSmoothed })
+        if (s->isSmoothing())
+            return true;
+
+    return false;
+}
+
+void OverdriveChannel::setFilterCutoffs (float hpfHz, float lpfHz) noexcept
+{
+    // The pre and post filters share their cut-offs, and a cut-off that has not moved keeps its
+    // coefficients: only a moving cut-off costs a tangent.
+    if (hpfHz != cutoffHpfInUse)
+    {
+        preHighPass.setCutoffFrequency (hpfHz);
+        postHighPass.copyCutoffFrom (preHighPass);
+        cutoffHpfInUse = hpfHz;
+    }
+
+    if (lpfHz != cutoffLpfInUse)
+    {
+        preLowPass.setCutoffFrequency (lpfHz);
+        postLowPass.copyCutoffFrom (preLowPass);
+        cutoffLpfInUse = lpfHz;
+    }
+}
+
+//==============================================================================
+namespace
+{
+template <typename Values>
+void deriveWeights (Values& v, float tone, float bite, float placement, float mix, float wetEnable) noexcept
+{
+    const auto t = toneToBipolar (tone);
+    v.up = juce::jlimit (0.0f, 1.0f, t * 0.125f);
+    v.down = juce::jlimit (0.0f, 1.0f, -t * 0.125f);
+    v.bite = juce::jlimit (0.0f, 1.0f, bite * 0.1f);
+    v.post = placement;
+    v.pre = 1.0f - placement;
+    v.wet = mix * wetEnable;
+}
+
+float delayTime (float samples, int maximum) noexcept
+{
+    return std::isfinite (samples) ? juce::jlimit (0.0f, static_cast<float> (maximum), samples) : 0.0f;
+}
+} // namespace
+
+OverdriveChannel::SampleValues OverdriveChannel::currentValues (bool stereo) const noexcept
+{
+    SampleValues v {};
+    v.inputGain = inputGainSmoothed.getCurrentValue();
+    deriveWeights (v, toneSmoothed.getCurrentValue(), biteSmoothed.getCurrentValue(),
+                   postPlacementSmoothed.getCurrentValue(), mixSmoothed.getCurrentValue(),
+                   wetEnableSmoothed.getCurrentValue());
+    v.drive = juce::jmax (1.0f, driveGainSmoothed.getCurrentValue());
+    v.levelFactor = levelGainSmoothed.getCurrentValue() * driveCompensationGain;
+    v.outputGain = outputGainSmoothed.getCurrentValue();
+    v.release = limiterReleaseSmoothed.getCurrentValue();
+    v.channelAmount = stereo ? juce::jlimit (0.0f, 1.0f, dualMonoSmoothed.getCurrentValue()) : 1.0f;
+    v.limiterOn = limiterOnSmoothed.getCurrentValue();
+    v.delaySamples = delayTime (delaySamplesSmoothed.getCurrentValue(), maxDelaySamples);
+    v.polarity = polaritySmoothed.getCurrentValue();
+    v.hpfHz = hpfCutoffSmoothed.getCurrentValue();
+    v.lpfHz = lpfCutoffSmoothed.getCurrentValue();
+    return v;
+}
+
+OverdriveChannel::SampleValues OverdriveChannel::nextValues (bool stereo) noexcept
+{
+    SampleValues v {};
+    const auto wetEnable = wetEnableSmoothed.getNextValue();
+    v.inputGain = inputGainSmoothed.getNextValue();
+    v.outputGain = outputGainSmoothed.getNextValue();
+    const auto mix = mixSmoothed.getNextValue();
+    v.drive = juce::jmax (1.0f, driveGainSmoothed.getNextValue());
+    const auto tone = toneSmoothed.getNextValue();
+    const auto bite = biteSmoothed.getNextValue();
+    v.levelFactor = levelGainSmoothed.getNextValue() * driveCompensationGain;
+    v.hpfHz = hpfCutoffSmoothed.getNextValue();
+    v.lpfHz = lpfCutoffSmoothed.getNextValue();
+    const auto placement = postPlacementSmoothed.getNextValue();
+    v.polarity = polaritySmoothed.getNextValue();
+    v.delaySamples = delayTime (delaySamplesSmoothed.getNextValue(), maxDelaySamples);
+    v.limiterOn = limiterOnSmoothed.getNextValue();
+    v.release = limiterReleaseSmoothed.getNextValue();
+
+    // On a mono bus the amount is unused, but it still has to arrive at its target, or the block
+    // would never go back to the fixed-value path.
+    const auto amount = dualMonoSmoothed.getNextValue();
+    v.channelAmount = stereo ? juce::jlimit (0.0f, 1.0f, amount) : 1.0f;
+
+    deriveWeights (v, tone, bite, placement, mix, wetEnable);
+    return v;
+}
+
+//==============================================================================
+template <bool stereo>
+inline void OverdriveChannel::renderFrame (float& left, float& right, const SampleValues& v, Peaks& peaks) noexcept
+{
+    constexpr size_t numChannels = stereo ? 2 : 1;
+    std::array<float, 2> x { sanitise (left), stereo ? sanitise (right) : 0.0f };
+    std::array<float, 2> s {};
+
+    for (size_t ch = 0; ch < numChannels; ++ch)
+    {
+        auto sample = v.inputGain * x[ch];
+        trackPeak (peaks.input, sample);
+
+        if (v.pre > activeWeight)
+        {
+            const auto y = preLowPass.processSample (ch, preHighPass.processSample (ch, sample));
+            sample = sample + (y - sample) * v.pre;
+        }
+
+        sample = inputHighPass.processSample (ch, sample);
+
+        const auto flat = biteFlatPre.processSample (ch, sample);
+        const auto boost = biteBoostPre.processSample (ch, sample);
+        s[ch] = flat + (boost - flat) * v.bite;
+    }
+
+    dynamics.applyInputCompressor (s[0], s[1], stereo, v.channelAmount);
+
+    for (size_t ch = 0; ch < numChannels; ++ch)
+    {
+        auto sample = std::tanh (v.drive * s[ch]);
+        sample = postClipHighPass.processSample (ch, sample);
+        sample = bodyLowShelf.processSample (ch, sample);
+        sample = midPeak.processSample (ch, sample);
+
+        const auto biteFlat = biteFlatPost.processSample (ch, sample);
+        const auto biteBoost = biteBoostPost.processSample (ch, sample);
+        sample = biteFlat + (biteBoost - biteFlat) * v.bite;
+
+        const auto flat = toneFlatHighShelf.processSample (ch, toneFlatLowShelf.processSample (ch, sample));
+        const auto bright = toneBrightHighShelf.processSample (ch, toneBrightLowShelf.processSample (ch, sample));
+        const auto dark = toneDarkHighShelf.processSample (ch, toneDarkLowShelf.processSample (ch, sample));
+        sample = flat + (bright - flat) * v.up + (dark - flat) * v.down;
+
+        sample = outputLowPass.processSample (ch, sample);
+        sample = sample * v.levelFactor;
+
+        if (v.post > activeWeight)
+        {
+            const auto y = postLowPass.processSample (ch, postHighPass.processSample (ch, sample));
+            sample = sample + (y - sample) * v.post;
+        }
+
+        s[ch] = sample * v.outputGain;
+    }
+
+    dynamics.applyOutputLimiter (s[0], s[1], stereo, v.release, v.channelAmount, v.limiterOn);
+
+    for (size_t ch = 0; ch < numChannels; ++ch)
+    {
+        const auto wet = alignmentDelay.pushAndPop (ch, s[ch]) * v.polarity;
+        const auto out = x[ch] + (wet - x[ch]) * v.wet;
+        trackPeak (peaks.output, out);
+
+        if (ch == 0)
+            left = out;
+        else
+            right = out;
+    }
+}
+
+template <bool stereo>
+void OverdriveChannel::renderFixed (float* left, float* right, int numSamples, Peaks& peaks) noexcept
+{
+    const auto v = currentValues (stereo);
+    setFilterCutoffs (v.hpfHz, v.lpfHz);
+    alignmentDelay.setDelay (v.delaySamples);
+
+    float unusedRight = 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+        renderFrame<stereo> (left[i], stereo ? right[i] : unusedRight, v, peaks);
+}
+
+template <bool stereo>
+void OverdriveChannel::renderRamping (float* left, float* right, int numSamples, Peaks& peaks) noexcept
+{
+    float unusedRight = 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto v = nextValues (stereo);
+        setFilterCutoffs (v.hpfHz, v.lpfHz);
+        alignmentDelay.setDelay (v.delaySamples);
+        renderFrame<stereo> (left[i], stereo ? right[i] : unusedRight, v, peaks);
+    }
+}
+
+OverdriveChannel::Peaks OverdriveChannel::process (float* left, float* right, int numSamples, const RawValues& raw) noexcept
+{
+    Peaks peaks;
+    const auto stereo = right != nullptr;
+
+    setTargets (raw, stereo);
+
+    if (isSmoothing())
+    {
+        if (stereo)
+            renderRamping<true> (left, right, numSamples, peaks);
+        else
+            renderRamping<false> (left, nullptr, numSamples, peaks);
+    }
+    else
+    {
+        if (stereo)
+            renderFixed<true> (left, right, numSamples, peaks);
+        else
+            renderFixed<false> (left, nullptr, numSamples, peaks);
+    }
+
+    if (! dynamics.limiterActive)
+    {
+        dynamics.resetLimiterGains();
+        limiterOnSmoothed.skip (numSamples);
+        limiterReleaseSmoothed.skip (numSamples);
+    }
+
+    return peaks;
+}
+} // namespace brunolix

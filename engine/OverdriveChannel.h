@@ -1,0 +1,95 @@
+#pragma once
+
+#include "engine/ChainFilters.h"
+#include "engine/Dynamics.h"
+#include "engine/ParameterLayout.h"
+
+#include <array>
+#include <atomic>
+
+namespace brunolix
+{
+/** The plug-in's sound: input gain, the HPF/LPF before or after the pedal, the pedal (input
+    high-pass, Bite, input compressor, clipper, voicing, Tone, output low-pass, Level), output gain,
+    the limiter, the polarity flip, the alignment delay and the dry/wet mix with the bypass
+    crossfade. Reads the parameters once per block and ramps every change. Real-time safe: process
+    allocates nothing, locks nothing and never changes a filter design. */
+class OverdriveChannel
+{
+public:
+    using RawValues = std::array<std::atomic<float>*, numRawParameters>;
+    using Smoothed = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    struct Peaks
+    {
+        float input = 0.0f;  // largest |input gain x input| over the block
+        float output = 0.0f; // largest |output| over the block and its channels
+    };
+
+    /** Designs every filter for the rate, clears all state and starts every smoothed value at what
+        the parameters give now. Allocates: never call it together with process. */
+    void prepare (double sampleRate, int maximumBlockSize, const RawValues& raw);
+
+    /** Renders one block in place; right is null on a mono bus. The block must not be longer than
+        the prepared maximum; non-finite input samples are taken as 0. */
+    Peaks process (float* left, float* right, int numSamples, const RawValues& raw) noexcept;
+
+    /** True while any parameter change is still ramping. */
+    bool isSmoothing() const noexcept;
+
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getMaxDelaySamples() const noexcept { return maxDelaySamples; }
+    const Dynamics& getDynamics() const noexcept { return dynamics; }
+
+    /** A parameter as the audio thread reads it: its default when missing or not finite, then
+        clamped to its range. */
+    static float readParameter (const RawValues& raw, RawParam which) noexcept;
+
+    /** A choice or switch parameter as its nearest whole index, clamped to its choices. */
+    static int readChoice (const RawValues& raw, RawParam which) noexcept;
+
+private:
+    struct SampleValues;
+
+    void setTargets (const RawValues& raw, bool stereo) noexcept;
+    void setFilterCutoffs (float hpfHz, float lpfHz) noexcept;
+    SampleValues currentValues (bool stereo) const noexcept;
+    SampleValues nextValues (bool stereo) noexcept;
+
+    template <bool stereo>
+    void renderFixed (float* left, float* right, int numSamples, Peaks& peaks) noexcept;
+
+    template <bool stereo>
+    void renderRamping (float* left, float* right, int numSamples, Peaks& peaks) noexcept;
+
+    template <bool stereo>
+    void renderFrame (float& left, float& right, const SampleValues& v, Peaks& peaks) noexcept;
+
+    template <typename Fn>
+    void forEachFilterPair (Fn&& fn);
+
+    // The pedal's fixed filters; designs depend on the sample rate only.
+    FilterPair inputHighPass, postClipHighPass, bodyLowShelf, midPeak, outputLowPass;
+    FilterPair biteFlatPre, biteFlatPost, biteBoostPre, biteBoostPost;
+    FilterPair toneFlatLowShelf, toneFlatHighShelf, toneBrightLowShelf, toneBrightHighShelf;
+    FilterPair toneDarkLowShelf, toneDarkHighShelf;
+
+    AlignmentDelay alignmentDelay;
+    int maxDelaySamples = 0;
+    Smoothed delaySamplesSmoothed;
+
+    StateVariablePair preHighPass, preLowPass, postHighPass, postLowPass;
+    Smoothed hpfCutoffSmoothed, lpfCutoffSmoothed;
+
+    Dynamics dynamics;
+    Smoothed limiterOnSmoothed, limiterReleaseSmoothed;
+
+    Smoothed mixSmoothed, driveGainSmoothed, inputGainSmoothed, outputGainSmoothed, wetEnableSmoothed;
+    Smoothed levelGainSmoothed, toneSmoothed, biteSmoothed;
+    Smoothed dualMonoSmoothed, polaritySmoothed, postPlacementSmoothed;
+
+    double sampleRate = 44100.0;
+    float driveCompensationGain = 1.0f; // this block's level correction for the drive
+    float cutoffHpfInUse = -1.0f, cutoffLpfInUse = -1.0f;
+};
+} // namespace brunolix
