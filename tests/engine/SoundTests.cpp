@@ -1,0 +1,381 @@
+#include <gtest/gtest.h>
+
+#include "engine/DspHelpers.h"
+#include "SoundTestRig.h"
+
+#include <limits>
+
+namespace
+{
+using namespace brunolix::test;
+
+constexpr double rate = 48000.0;
+
+//==============================================================================
+struct DriveCase
+{
+    float knob, gain, levelFactor;
+};
+
+TEST (DriveLaw, GainAndLevelFactorAtThreeKnobPositions)
+{
+    for (const auto& c : { DriveCase { 0.0f, 2.04f, 0.783f }, DriveCase { 5.0f, 7.81f, 0.571f },
+                           DriveCase { 10.0f, 53.8f, 0.320f } })
+    {
+        const auto d = brunolix::driveAmount (c.knob);
+        const auto gain = brunolix::driveGain (d);
+        EXPECT_NEAR (gain, c.gain, c.gain * 0.003f) << c.knob;
+        EXPECT_NEAR (brunolix::driveCompensation (d, gain), c.levelFactor, 0.0015f) << c.knob;
+    }
+}
+
+// Small signals keep the clipper and the compressor linear, so the chain's gain is drive gain x
+// level factor x make-up: from about 2.04 x 0.783 at Drive 0 to 53.8 x 0.320 x (+5 dB) at Drive 10.
+TEST (DriveLaw, SmallSignalGainRisesWithTheDriveAsTheLawSays)
+{
+    const auto measure = [] (float drive)
+    {
+        SoundRig rig;
+        rig.set ("ts9DriveKnob", drive);
+        rig.prepareAgain();
+        const auto in = sine (1000.0, rate, 24000, 1.0e-3f);
+        return rms (rig.render ({ in, in })[0], 12000);
+    };
+
+    const auto expected = (53.8 * 0.320 * std::pow (10.0, 5.0 / 20.0)) / (2.04 * 0.783);
+    EXPECT_NEAR (toDb (measure (10.0f) / measure (0.0f)), toDb (expected), 0.1);
+}
+
+//==============================================================================
+struct ToneCase
+{
+    const char* id;
+    float value;
+    double frequency;
+    double expectedDb; // against Tone 5, Bite 0
+    double toleranceDb;
+};
+
+class ToneAndBite : public ::testing::TestWithParam<ToneCase>
+{
+};
+
+// Against the neutral setting, the extremes show exactly the bright, dark and presence designs:
+// had Tone 5 / Bite 0 coloured the sound, these ratios would be off.
+TEST_P (ToneAndBite, ChangeTheResponseByTheirDesignsOnly)
+{
+    const auto& c = GetParam();
+    const auto measure = [&c] (bool changed)
+    {
+        SoundRig rig;
+        rig.set ("ts9DriveKnob", 0.0f);
+
+        if (changed)
+            rig.set (c.id, c.value);
+
+        rig.prepareAgain();
+        const auto in = sine (c.frequency, rate, 24000, 1.0e-3f);
+        return rms (rig.render ({ in })[0], 12000);
+    };
+
+    EXPECT_NEAR (toDb (measure (true) / measure (false)), c.expectedDb, c.toleranceDb);
+}
+
+INSTANTIATE_TEST_SUITE_P (Extremes, ToneAndBite,
+                          ::testing::Values (ToneCase { "ts9ToneKnob", 10.0f, 40.0, -8.0, 0.35 },
+                                             ToneCase { "ts9ToneKnob", 10.0f, 15000.0, 8.0, 0.35 },
+                                             ToneCase { "ts9ToneKnob", 0.0f, 40.0, 8.0, 0.35 },
+                                             ToneCase { "ts9ToneKnob", 0.0f, 15000.0, -8.0, 0.35 },
+                                             ToneCase { "ts9BiteKnob", 10.0f, 2500.0, 10.0, 0.1 },
+                                             ToneCase { "ts9BiteKnob", 10.0f, 40.0, 0.0, 0.1 }));
+
+//==============================================================================
+struct DryCase
+{
+    const char* id;
+    float value;
+};
+
+class DryOutput : public ::testing::TestWithParam<DryCase>
+{
+};
+
+TEST_P (DryOutput, EqualsTheInputOnceTheRampIsOver)
+{
+    SoundRig rig;
+    auto in = noise (8192, 0.8f);
+    rig.set ("ts9DriveKnob", 10.0f);
+    rig.set ("limiterButton", 2.0f);
+    rig.set ("msDelayForPhase", 3.3f);
+    rig.render ({ noise (4096, 0.5f, 7), noise (4096, 0.5f, 8) });
+
+    rig.set (GetParam().id, GetParam().value);
+    in[5000] = std::numeric_limits<float>::quiet_NaN();
+    in[6000] = std::numeric_limits<float>::infinity();
+    const auto out = rig.render ({ in, in });
+
+    for (size_t i = 1024; i < in.size(); ++i)
+    {
+        const auto expected = std::isfinite (in[i]) ? in[i] : 0.0f;
+        ASSERT_EQ (out[0][i], expected) << i;
+        ASSERT_EQ (out[1][i], expected) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (MixAndBypass, DryOutput,
+                          ::testing::Values (DryCase { "globalMix", 0.0f }, DryCase { "bypassOn", 1.0f }));
+
+//==============================================================================
+TEST (AlignmentDelay, Delays288SamplesAt48kOnTheWetPathOnly)
+{
+    const auto in = noise (4096, 0.5f);
+
+    SoundRig straight;
+    const auto reference = straight.render ({ in, in });
+
+    SoundRig delayed;
+    delayed.set ("msDelayForPhase", 6.0f);
+    delayed.prepareAgain();
+    const auto wet = delayed.render ({ in, in });
+
+    EXPECT_EQ (delayed.processor->overdriveChannel.getMaxDelaySamples(), 288);
+
+    for (size_t i = 0; i < 288; ++i)
+        ASSERT_EQ (wet[0][i], 0.0f) << i;
+
+    // The mix adds and removes the dry signal, so the copies agree to rounding only.
+    for (size_t i = 288; i < in.size(); ++i)
+        ASSERT_NEAR (wet[0][i], reference[0][i - 288], 1.0e-6f) << i;
+
+    // Half wet: the dry half arrives at once.
+    SoundRig half;
+    half.set ("msDelayForPhase", 6.0f);
+    half.set ("globalMix", 50.0f);
+    half.prepareAgain();
+    const auto mixed = half.render ({ in, in });
+
+    for (size_t i = 0; i < 288; ++i)
+        ASSERT_FLOAT_EQ (mixed[1][i], 0.5f * in[i]) << i;
+}
+
+TEST (PhaseFlip, AtHalfMixGivesTheAverageOfDryAndInvertedWet)
+{
+    const auto in = noise (4096, 0.5f);
+
+    SoundRig plain;
+    const auto wet = plain.render ({ in, in });
+
+    SoundRig flipped;
+    flipped.set ("wetPolarity", 1.0f);
+    flipped.set ("globalMix", 50.0f);
+    flipped.prepareAgain();
+    const auto out = flipped.render ({ in, in });
+
+    for (size_t i = 0; i < in.size(); ++i)
+        ASSERT_NEAR (out[0][i], 0.5f * (in[i] - wet[0][i]), 1.0e-6f) << i;
+}
+
+//==============================================================================
+TEST (BlockFrame, OversizedBlocksAreProcessedInPreparedChunks)
+{
+    constexpr int blockSize = 64;
+    const auto in = noise (3 * blockSize + 1, 0.9f);
+
+    SoundRig whole (rate, blockSize);
+    whole.set ("hpfHz", 500.0f); // a ramp running through the chunks
+    const auto before = whole.processor->lastProcessTime.load();
+    const auto oneCall = whole.render ({ in, in }, 3 * blockSize + 1);
+    EXPECT_GT (whole.processor->lastProcessTime.load(), before);
+
+    SoundRig split (rate, blockSize);
+    split.set ("hpfHz", 500.0f);
+    const auto inPieces = split.render ({ in, in }, blockSize);
+
+    EXPECT_EQ (oneCall, inPieces);
+    EXPECT_EQ (whole.processor->outputMeterEnvelope.load(), split.processor->outputMeterEnvelope.load());
+}
+
+TEST (BlockFrame, NonFiniteInputBecomesSilenceAndTheOutputStaysFinite)
+{
+    SoundRig rig;
+    rig.set ("limiterButton", 1.0f);
+    auto in = noise (2048, 0.5f);
+
+    for (size_t i = 100; i < in.size(); i += 97)
+        in[i] = (i % 2 == 0) ? std::numeric_limits<float>::quiet_NaN() : -std::numeric_limits<float>::infinity();
+
+    const auto out = rig.render ({ in, in });
+
+    for (const auto& channel : out)
+        for (auto v : channel)
+            ASSERT_TRUE (std::isfinite (v));
+
+    EXPECT_TRUE (std::isfinite (rig.processor->inputMeterLevel.load()));
+    EXPECT_GT (rig.processor->outputMeterLevel.load(), 0.0f);
+}
+
+TEST (BlockFrame, WhileAStateIsAppliedAudioPassesAndTheChainStandsStill)
+{
+    auto in = noise (2048, 0.5f);
+    in[10] = std::numeric_limits<float>::quiet_NaN();
+    const auto after = noise (2048, 0.5f, 3);
+
+    SoundRig applying;
+    applying.set ("inputGain", 6.0f);
+    applying.prepareAgain();
+    applying.processor->isApplyingState = true;
+    const auto passed = applying.render ({ in, in });
+    applying.processor->isApplyingState = false;
+
+    for (size_t i = 0; i < in.size(); ++i)
+        ASSERT_EQ (passed[0][i], i == 10 ? 0.0f : in[i]) << i;
+
+    EXPECT_GT (applying.processor->inputMeterLevel.load(), applying.processor->outputMeterLevel.load());
+    EXPECT_GT (applying.processor->outputMeterLevel.load(), 0.0f);
+
+    SoundRig fresh;
+    fresh.set ("inputGain", 6.0f);
+    fresh.prepareAgain();
+    EXPECT_EQ (applying.render ({ after, after }), fresh.render ({ after, after }));
+}
+
+TEST (BlockFrame, BeforeThePreparationAudioPassesCleaned)
+{
+    RuvellesBrunolixAudioProcessor processor;
+    juce::AudioBuffer<float> buffer (2, 300);
+    juce::MidiBuffer midi;
+
+    for (int i = 0; i < 300; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.setSample (ch, i, i == 7 ? std::numeric_limits<float>::infinity() : 0.001f * static_cast<float> (i));
+
+    processor.processBlock (buffer, midi);
+
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ (buffer.getSample (1, i), i == 7 ? 0.0f : 0.001f * static_cast<float> (i));
+}
+
+// A host that reports one rate but prepares another must not push the cut-offs past Nyquist.
+TEST (BlockFrame, BlocksRunAtThePreparedRate)
+{
+    SoundRig rig (22050.0);
+    rig.processor->setRateAndBufferSizeDetails (96000.0, 512);
+    rig.set ("filterButton", 1.0f);
+    const auto out = rig.render ({ noise (22050, 0.5f), noise (22050, 0.5f, 2) });
+
+    for (auto v : out[0])
+        ASSERT_LT (std::abs (v), 4.0f);
+}
+
+struct StoppedPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (playing);
+        return info;
+    }
+
+    bool playing = false;
+};
+
+TEST (BlockFrame, TransportFollowsThePlayHead)
+{
+    SoundRig rig;
+    rig.render ({ noise (64, 0.1f) });
+    EXPECT_TRUE (rig.processor->transportActive.load());
+
+    StoppedPlayHead head;
+    rig.processor->setPlayHead (&head);
+    rig.render ({ noise (64, 0.1f) });
+    EXPECT_FALSE (rig.processor->transportActive.load());
+
+    head.playing = true;
+    rig.render ({ noise (64, 0.1f) });
+    EXPECT_TRUE (rig.processor->transportActive.load());
+    rig.processor->setPlayHead (nullptr);
+}
+
+//==============================================================================
+struct RampCase
+{
+    const char* id;
+    float value;
+    int samples; // at 48 kHz
+};
+
+class RampLength : public ::testing::TestWithParam<RampCase>
+{
+};
+
+TEST_P (RampLength, PerSampleSmoothingLastsExactlyTheRamp)
+{
+    const auto& c = GetParam();
+    SoundRig rig;
+    rig.render ({ noise (256, 0.3f), noise (256, 0.3f) });
+    ASSERT_FALSE (rig.processor->overdriveChannel.isSmoothing());
+
+    rig.set (c.id, c.value);
+    rig.render ({ noise (c.samples - 1, 0.3f), noise (c.samples - 1, 0.3f) }, 100);
+    EXPECT_TRUE (rig.processor->overdriveChannel.isSmoothing());
+
+    rig.render ({ noise (1, 0.3f), noise (1, 0.3f) });
+    EXPECT_FALSE (rig.processor->overdriveChannel.isSmoothing());
+}
+
+// 0.02 s in single precision is one sample short of 960 at 48 kHz; the cut-offs and the placement
+// ramp in double precision.
+INSTANTIATE_TEST_SUITE_P (EachKind, RampLength,
+                          ::testing::Values (RampCase { "ts9DriveKnob", 7.0f, 959 },
+                                             RampCase { "globalMix", 40.0f, 959 },
+                                             RampCase { "bypassOn", 1.0f, 959 },
+                                             RampCase { "hpfHz", 300.0f, 960 },
+                                             RampCase { "filterButton", 1.0f, 960 },
+                                             RampCase { "wetPolarity", 1.0f, 2400 },
+                                             RampCase { "limiterButton", 1.0f, 1104 },
+                                             RampCase { "channelMode", 1.0f, 1104 },
+                                             RampCase { "msDelayForPhase", 2.0f, 1104 }));
+
+TEST (ChannelMode, OnAMonoBusItSettlesAndChangesNothing)
+{
+    const auto in = noise (4800, 1.5f);
+
+    SoundRig dual;
+    dual.set ("channelMode", 1.0f);
+    dual.set ("limiterButton", 1.0f);
+    dual.set ("ts9DriveKnob", 9.0f);
+    dual.prepareAgain();
+    const auto dualOut = dual.render ({ in });
+    EXPECT_FALSE (dual.processor->overdriveChannel.isSmoothing());
+
+    SoundRig linked;
+    linked.set ("limiterButton", 1.0f);
+    linked.set ("ts9DriveKnob", 9.0f);
+    linked.prepareAgain();
+    EXPECT_EQ (dualOut, linked.render ({ in }));
+}
+
+TEST (Limiter, HoldsTheCeilingInTheChainAndOffLetsPeaksThrough)
+{
+    const auto in = sine (220.0, rate, 9600, 0.9f);
+
+    for (auto mode : { 0.0f, 1.0f, 2.0f })
+    {
+        SoundRig rig;
+        rig.set ("outputGain", 24.0f);
+        rig.set ("ts9LevelKnob", 12.0f);
+        rig.set ("limiterButton", mode);
+        rig.prepareAgain();
+        const auto out = rig.render ({ in, in });
+
+        float peak = 0.0f;
+        for (auto v : out[0])
+            peak = std::max (peak, std::abs (v));
+
+        if (mode == 0.0f)
+            EXPECT_GT (peak, 2.0f);
+        else
+            EXPECT_LE (peak, std::pow (10.0f, -0.003f / 20.0f)) << mode;
+    }
+}
+} // namespace
