@@ -11,6 +11,20 @@
    through vectors; the chain runs fifteen of them per sample and channel. */
 namespace brunolix
 {
+/** Both channels of one sample side by side: lane 0 left, lane 1 right, the other lanes unused
+    (kept at 0). Lane-wise arithmetic gives each channel exactly its scalar result. */
+using StereoLanes = juce::dsp::SIMDRegister<float>;
+inline constexpr size_t numLanes = StereoLanes::SIMDNumElements;
+static_assert (numLanes >= 2);
+
+inline StereoLanes makeLanes (float left, float right) noexcept
+{
+    auto lanes = StereoLanes::expand (0.0f);
+    lanes.set (0, left);
+    lanes.set (1, right);
+    return lanes;
+}
+
 /** Two biquads, one per channel, sharing one JUCE coefficient design; transposed direct form II as
     juce::dsp::IIR::Filter::processSample runs it. */
 class FilterPair
@@ -33,23 +47,38 @@ public:
         reset();
     }
 
-    void reset() noexcept { state = {}; }
+    void reset() noexcept
+    {
+        s1 = {};
+        s2 = {};
+    }
 
     const Coefficients::Ptr& getCoefficients() const noexcept { return coefficients; }
 
     inline float processSample (size_t channel, float x) noexcept
     {
-        auto& s = state[channel];
-        const auto y = (b0 * x) + s[0];
-        s[0] = (b1 * x) - (a1 * y) + s[1];
-        s[1] = (b2 * x) - (a2 * y);
+        const auto y = (b0 * x) + s1[channel];
+        s1[channel] = (b1 * x) - (a1 * y) + s2[channel];
+        s2[channel] = (b2 * x) - (a2 * y);
+        return y;
+    }
+
+    /** Both channels at once; the same result as processSample on each. */
+    inline StereoLanes processStereo (StereoLanes x) noexcept
+    {
+        const auto state1 = StereoLanes::fromRawArray (s1.data());
+        const auto state2 = StereoLanes::fromRawArray (s2.data());
+        const auto y = (x * b0) + state1;
+        ((x * b1) - (y * a1) + state2).copyToRawArray (s1.data());
+        ((x * b2) - (y * a2)).copyToRawArray (s2.data());
         return y;
     }
 
 private:
     Coefficients::Ptr coefficients;
     float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-    std::array<std::array<float, 2>, 2> state {};
+    alignas (sizeof (StereoLanes)) std::array<float, numLanes> s1 {};
+    alignas (sizeof (StereoLanes)) std::array<float, numLanes> s2 {};
 };
 
 /** Two-channel topology-preserving state-variable filter, as juce::dsp::StateVariableTPTFilter
@@ -91,7 +120,26 @@ public:
         R2 = other.R2;
     }
 
-    void reset() noexcept { s1 = {}; s2 = {}; }
+    void reset() noexcept
+    {
+        s1 = {};
+        s2 = {};
+    }
+
+    /** Both channels at once; the same result as processSample on each. */
+    inline StereoLanes processStereo (StereoLanes x) noexcept
+    {
+        const auto ls1 = StereoLanes::fromRawArray (s1.data());
+        const auto ls2 = StereoLanes::fromRawArray (s2.data());
+
+        const auto yHP = (x - ls1 * (g + R2) - ls2) * h;
+        const auto yBP = yHP * g + ls1;
+        (yHP * g + yBP).copyToRawArray (s1.data());
+        const auto yLP = yBP * g + ls2;
+        (yBP * g + yLP).copyToRawArray (s2.data());
+
+        return highPass ? yHP : yLP;
+    }
 
     inline float processSample (size_t channel, float x) noexcept
     {
@@ -116,7 +164,8 @@ private:
     }
 
     float g = 0.0f, h = 0.0f, R2 = 0.0f;
-    std::array<float, 2> s1 {}, s2 {};
+    alignas (sizeof (StereoLanes)) std::array<float, numLanes> s1 {};
+    alignas (sizeof (StereoLanes)) std::array<float, numLanes> s2 {};
     double sampleRate = 44100.0;
     float cutoffFrequency = 1000.0f;
     float resonance = static_cast<float> (1.0 / std::sqrt (2.0));

@@ -340,6 +340,12 @@ OverdriveChannel::SampleValues OverdriveChannel::nextValues (bool stereo) noexce
 template <bool stereo>
 inline void OverdriveChannel::renderFrame (float& left, float& right, const SampleValues& v, Peaks& peaks) noexcept
 {
+    if constexpr (stereo)
+    {
+        renderStereoFrame (left, right, v, peaks);
+        return;
+    }
+
     constexpr size_t numChannels = stereo ? 2 : 1;
     std::array<float, 2> x { sanitise (left), stereo ? sanitise (right) : 0.0f };
     std::array<float, 2> s {};
@@ -405,6 +411,74 @@ inline void OverdriveChannel::renderFrame (float& left, float& right, const Samp
         else
             right = out;
     }
+}
+
+// The stereo frame runs both channels through each linear stage at once. Every operation is the
+// scalar frame's, lane by lane and in the same order, so the output is the same to the bit.
+inline void OverdriveChannel::renderStereoFrame (float& left, float& right, const SampleValues& v, Peaks& peaks) noexcept
+{
+    const auto xLeft = sanitise (left);
+    const auto xRight = sanitise (right);
+
+    auto s = makeLanes (xLeft, xRight) * v.inputGain;
+    trackPeak (peaks.input, s.get (0));
+    trackPeak (peaks.input, s.get (1));
+
+    if (v.pre > activeWeight)
+    {
+        const auto y = preLowPass.processStereo (preHighPass.processStereo (s));
+        s = s + (y - s) * v.pre;
+    }
+
+    s = inputHighPass.processStereo (s);
+
+    {
+        const auto flat = biteFlatPre.processStereo (s);
+        const auto boost = biteBoostPre.processStereo (s);
+        s = flat + (boost - flat) * v.bite;
+    }
+
+    auto l = s.get (0);
+    auto r = s.get (1);
+    dynamics.applyInputCompressor (l, r, true, v.channelAmount);
+    s = makeLanes (std::tanh (v.drive * l), std::tanh (v.drive * r));
+
+    s = postClipHighPass.processStereo (s);
+    s = bodyLowShelf.processStereo (s);
+    s = midPeak.processStereo (s);
+
+    {
+        const auto flat = biteFlatPost.processStereo (s);
+        const auto boost = biteBoostPost.processStereo (s);
+        s = flat + (boost - flat) * v.bite;
+    }
+
+    const auto flat = toneFlatHighShelf.processStereo (toneFlatLowShelf.processStereo (s));
+    const auto bright = toneBrightHighShelf.processStereo (toneBrightLowShelf.processStereo (s));
+    const auto dark = toneDarkHighShelf.processStereo (toneDarkLowShelf.processStereo (s));
+    s = flat + (bright - flat) * v.up + (dark - flat) * v.down;
+
+    s = outputLowPass.processStereo (s);
+    s = s * v.levelFactor;
+
+    if (v.post > activeWeight)
+    {
+        const auto y = postLowPass.processStereo (postHighPass.processStereo (s));
+        s = s + (y - s) * v.post;
+    }
+
+    s = s * v.outputGain;
+
+    l = s.get (0);
+    r = s.get (1);
+    dynamics.applyOutputLimiter (l, r, true, v.release, v.channelAmount, v.limiterOn);
+
+    const auto wetLeft = alignmentDelay.pushAndPop (0, l) * v.polarity;
+    const auto wetRight = alignmentDelay.pushAndPop (1, r) * v.polarity;
+    left = xLeft + (wetLeft - xLeft) * v.wet;
+    right = xRight + (wetRight - xRight) * v.wet;
+    trackPeak (peaks.output, left);
+    trackPeak (peaks.output, right);
 }
 
 template <bool stereo>

@@ -65,6 +65,8 @@ private:
     template <bool stereo>
     void renderFrame (float& left, float& right, const SampleValues& v, Peaks& peaks) noexcept;
 
+    void renderStereoFrame (float& left, float& right, const SampleValues& v, Peaks& peaks) noexcept;
+
     template <typename Fn>
     void forEachFilterPair (Fn&& fn);
 

@@ -379,3 +379,44 @@ TEST (Limiter, HoldsTheCeilingInTheChainAndOffLetsPeaksThrough)
     }
 }
 } // namespace
+
+namespace
+{
+// The stereo frame renders both channels side by side; with the dynamics kept out of the way
+// (Drive 0 has no make-up, the limiter is off, "Stereo" links) each channel must come out exactly
+// as the mono frame renders it, through both paths and both filter placements.
+TEST (StereoFrame, RendersEachChannelExactlyAsTheMonoFrame)
+{
+    const auto in = noise (12000, 0.9f);
+    const auto configure = [] (SoundRig& rig)
+    {
+        rig.set ("ts9DriveKnob", 0.0f);
+        rig.set ("ts9BiteKnob", 4.0f);
+        rig.set ("ts9ToneKnob", 8.0f);
+        rig.set ("hpfHz", 120.0f);
+        rig.set ("lpfHz", 5000.0f);
+        rig.set ("msDelayForPhase", 1.37f);
+        rig.prepareAgain();
+    };
+    const auto move = [] (SoundRig& rig, int step)
+    {
+        rig.set ("filterButton", step % 2 == 0 ? 1.0f : 0.0f);
+        rig.set ("hpfHz", 120.0f + 50.0f * static_cast<float> (step));
+        rig.set ("ts9ToneKnob", 2.0f + static_cast<float> (step));
+    };
+
+    SoundRig stereo, mono;
+    configure (stereo);
+    configure (mono);
+
+    for (int step = 0; step < 4; ++step)
+    {
+        move (stereo, step);
+        move (mono, step);
+        const auto both = stereo.render ({ in, in });
+        const auto one = mono.render ({ in });
+        ASSERT_EQ (both[0], one[0]) << step;
+        ASSERT_EQ (both[1], one[0]) << step;
+    }
+}
+} // namespace
