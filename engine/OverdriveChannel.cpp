@@ -6,29 +6,6 @@ namespace brunolix
 {
 namespace
 {
-struct ParameterReadout
-{
-    float defaultValue, minimum, maximum;
-};
-
-// What the audio thread falls back to and clamps to, indexed by RawParam; mirrors the layout.
-constexpr std::array<ParameterReadout, numRawParameters> parameterReadouts { {
-    { 0.0f, -30.0f, 30.0f },        // inputGain
-    { 5.0f, 0.0f, 10.0f },          // drive
-    { 5.0f, 0.0f, 10.0f },          // tone
-    { 0.0f, -24.0f, 24.0f },        // level
-    { 0.0f, -30.0f, 30.0f },        // outputGain
-    { 0.0f, 0.0f, 1.0f },           // bypass
-    { 0.0f, 0.0f, 10.0f },          // bite
-    { 0.0f, 0.0f, 2.0f },           // limiterMode
-    { 0.0f, 0.0f, 1.0f },           // channelMode
-    { 0.0f, 0.0f, 1.0f },           // filterPlacement
-    { 10.0f, 10.0f, 20000.0f },     // hpfHz
-    { 20000.0f, 10.0f, 20000.0f },  // lpfHz
-    { 0.0f, 0.0f, 1.0f },           // wetPolarity
-    { 0.0f, 0.0f, 6.0f },           // delayMs
-    { 100.0f, 0.0f, 100.0f },       // mix
-} };
 
 // Ramp lengths. Most are single-precision constants; the cut-offs and the placement use double,
 // which at some rates gives one sample more.
@@ -73,7 +50,7 @@ struct OverdriveChannel::SampleValues
 float OverdriveChannel::readParameter (const RawValues& raw, RawParam which) noexcept
 {
     const auto index = static_cast<size_t> (which);
-    const auto& readout = parameterReadouts[index];
+    const auto& readout = rawParameterRanges[index];
     const auto* pointer = raw[index];
     auto value = pointer != nullptr ? pointer->load (std::memory_order_relaxed) : readout.defaultValue;
 
@@ -85,8 +62,7 @@ float OverdriveChannel::readParameter (const RawValues& raw, RawParam which) noe
 
 int OverdriveChannel::readChoice (const RawValues& raw, RawParam which) noexcept
 {
-    const auto& readout = parameterReadouts[static_cast<size_t> (which)];
-    return juce::jlimit (0, static_cast<int> (readout.maximum), juce::roundToInt (readParameter (raw, which)));
+    return juce::jlimit (0, static_cast<int> (rangeOf (which).maximum), juce::roundToInt (readParameter (raw, which)));
 }
 
 template <typename Fn>

@@ -33,12 +33,12 @@ float hzToNormalised (double hz, double midHz)
     return static_cast<float> (0.5 + 0.5 * (std::log10 (v) - logMid) / (std::log10 (maxHz) - logMid));
 }
 
-std::unique_ptr<juce::AudioParameterFloat> makeLinearFloat (const char* id, const char* name,
-                                                            float minimum, float maximum, float defaultValue)
+std::unique_ptr<juce::AudioParameterFloat> makeLinearFloat (const char* id, const char* name, RawParam which)
 {
+    const auto& range = rangeOf (which);
     return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 0 }, name,
-                                                        juce::NormalisableRange<float> (minimum, maximum, 0.01f),
-                                                        defaultValue);
+                                                        juce::NormalisableRange<float> (range.minimum, range.maximum, 0.01f),
+                                                        range.defaultValue);
 }
 
 std::unique_ptr<juce::AudioParameterChoice> makeChoice (const char* id, const char* name,
@@ -52,11 +52,10 @@ std::unique_ptr<juce::AudioParameterBool> makeSwitch (const char* id, const char
     return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 0 }, name, false);
 }
 
-std::unique_ptr<juce::AudioParameterFloat> makeCutoff (const char* id, const char* name,
-                                                       float midHz, float defaultValue)
+std::unique_ptr<juce::AudioParameterFloat> makeCutoff (const char* id, const char* name, float midHz, RawParam which)
 {
     return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 0 }, name,
-                                                        makeLogMidRange (midHz), defaultValue);
+                                                        makeLogMidRange (midHz), rangeOf (which).defaultValue);
 }
 } // namespace
 
@@ -76,26 +75,26 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     layout.add (std::make_unique<juce::AudioProcessorParameterGroup> (
         "general", "General", "/",
         makeSwitch (ParamIDs::bypassOn, "Bypass"),
-        makeLinearFloat (ParamIDs::inputGain, "Input", -30.0f, 30.0f, 0.0f),
-        makeLinearFloat (ParamIDs::outputGain, "Output", -30.0f, 30.0f, 0.0f)));
+        makeLinearFloat (ParamIDs::inputGain, "Input", RawParam::inputGain),
+        makeLinearFloat (ParamIDs::outputGain, "Output", RawParam::outputGain)));
 
     layout.add (std::make_unique<juce::AudioProcessorParameterGroup> (
         "pedal", "Pedal", "/",
-        makeLinearFloat (ParamIDs::drive, "Drive", 0.0f, 10.0f, 5.0f),
-        makeLinearFloat (ParamIDs::tone, "Tone", 0.0f, 10.0f, 5.0f),
-        makeLinearFloat (ParamIDs::bite, "Bite", 0.0f, 10.0f, 0.0f),
-        makeLinearFloat (ParamIDs::level, "Level", -24.0f, 24.0f, 0.0f)));
+        makeLinearFloat (ParamIDs::drive, "Drive", RawParam::drive),
+        makeLinearFloat (ParamIDs::tone, "Tone", RawParam::tone),
+        makeLinearFloat (ParamIDs::bite, "Bite", RawParam::bite),
+        makeLinearFloat (ParamIDs::level, "Level", RawParam::level)));
 
     layout.add (std::make_unique<juce::AudioProcessorParameterGroup> (
         "advanced", "Advanced", "/",
         makeChoice (ParamIDs::limiterMode, "Limiter Mode", { "Off", "Safe", "Aggro" }),
         makeChoice (ParamIDs::channelMode, "Channel Mode (ignored in mono)", { "Stereo", "Dual Mono" }),
-        makeCutoff (ParamIDs::hpfHz, "HPF", 200.0f, 10.0f),
-        makeCutoff (ParamIDs::lpfHz, "LPF", 2000.0f, 20000.0f),
+        makeCutoff (ParamIDs::hpfHz, "HPF", 200.0f, RawParam::hpfHz),
+        makeCutoff (ParamIDs::lpfHz, "LPF", 2000.0f, RawParam::lpfHz),
         makeChoice (ParamIDs::filterPlacement, "Filters Placement", { "Pre Pedal", "Post Pedal" }),
         makeSwitch (ParamIDs::wetPolarity, "Phase Flip"),
-        makeLinearFloat (ParamIDs::delayMs, "Delay (ms)", 0.0f, 6.0f, 0.0f),
-        makeLinearFloat (ParamIDs::mix, "Global Mix", 0.0f, 100.0f, 100.0f)));
+        makeLinearFloat (ParamIDs::delayMs, "Delay (ms)", RawParam::delayMs),
+        makeLinearFloat (ParamIDs::mix, "Global Mix", RawParam::mix)));
 
     return layout;
 }

@@ -55,6 +55,37 @@ inline constexpr std::array<const char*, numRawParameters> rawParameterIds {
     ParamIDs::wetPolarity, ParamIDs::delayMs,   ParamIDs::mix
 };
 
+/** Range and default of a parameter in its own units (dB, knob units, choice index, 0/1, Hz, ms, %). */
+struct ParameterRange
+{
+    float minimum, maximum, defaultValue;
+};
+
+/** Ranges and defaults, indexed by RawParam. The layout is built from them, and the audio thread
+    clamps to them and falls back to the default for a value it cannot use. */
+inline constexpr std::array<ParameterRange, numRawParameters> rawParameterRanges { {
+    { -30.0f, 30.0f, 0.0f },        // inputGain
+    { 0.0f, 10.0f, 5.0f },          // drive
+    { 0.0f, 10.0f, 5.0f },          // tone
+    { -24.0f, 24.0f, 0.0f },        // level
+    { -30.0f, 30.0f, 0.0f },        // outputGain
+    { 0.0f, 1.0f, 0.0f },           // bypass
+    { 0.0f, 10.0f, 0.0f },          // bite
+    { 0.0f, 2.0f, 0.0f },           // limiterMode: "Off", "Safe", "Aggro"
+    { 0.0f, 1.0f, 0.0f },           // channelMode: "Stereo", "Dual Mono"
+    { 0.0f, 1.0f, 0.0f },           // filterPlacement: "Pre Pedal", "Post Pedal"
+    { 10.0f, 20000.0f, 10.0f },     // hpfHz
+    { 10.0f, 20000.0f, 20000.0f },  // lpfHz
+    { 0.0f, 1.0f, 0.0f },           // wetPolarity
+    { 0.0f, 6.0f, 0.0f },           // delayMs
+    { 0.0f, 100.0f, 100.0f },       // mix
+} };
+
+constexpr const ParameterRange& rangeOf (RawParam which) noexcept
+{
+    return rawParameterRanges[static_cast<size_t> (which)];
+}
+
 /** The fourteen parameters a settings slot stores and baselines, in baseline order. The bypass is
     never part of a slot. */
 inline constexpr int numSlotParameters = 14;
