@@ -117,8 +117,11 @@ bool exceedsNestingDepth (const char* text, size_t sizeInBytes, int maxDepth)
             bool selfClosing = false;
             i = skipTag (text, sizeInBytes, i + 1, selfClosing);
 
-            if (! selfClosing && ++depth > maxDepth)
+            if (depth + 1 > maxDepth)
                 return true;
+
+            if (! selfClosing)
+                ++depth;
         }
     }
 
