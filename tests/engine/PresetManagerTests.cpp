@@ -10,6 +10,15 @@
 #include <cstdlib>
 #include <sys/resource.h>
 
+namespace juce
+{
+// Lets failures show the strings rather than the array's bytes.
+inline void PrintTo (const StringArray& strings, std::ostream* os)
+{
+    *os << "{ " << strings.joinIntoString (", ") << " }";
+}
+} // namespace juce
+
 namespace
 {
 juce::File presetsFolderOfThisHome()
@@ -162,6 +171,13 @@ TEST_F (PresetManagerTest, IdsThatLeaveThePresetsFolderNameNoFile)
 
 TEST_F (PresetManagerTest, ListsEveryPresetSortedIgnoringCase)
 {
+    // Whether the factory presets are installed depends on which test ran first in this process.
+    for (const auto& file : manager->getFactoryFolder().findChildFiles (juce::File::findFiles, false, "*"))
+        if (file.getFileName() != "Default.orv")
+        {
+            ASSERT_TRUE (file.deleteFile());
+        }
+
     writeText (user().getChildFile ("Drums/Snare.orv"), "x");
     writeText (user().getChildFile ("B.orv"), "x");
     writeText (user().getChildFile ("a.orv"), "x");
