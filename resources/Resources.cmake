@@ -20,3 +20,9 @@ set(BRUNOLIX_RESOURCE_FILES
     "${BRUNOLIX_RESOURCE_DIR}/fonts/MontserratLight.ttf"
     "${BRUNOLIX_RESOURCE_DIR}/fonts/MontserratMedium.ttf"
     "${BRUNOLIX_RESOURCE_DIR}/images/RUVELLES_BG.png")
+
+# The program that draws the images; run on demand, never part of a normal build.
+option(BRUNOLIX_BUILD_IMAGE_GENERATOR "Build the program that draws the interface images" OFF)
+if(BRUNOLIX_BUILD_IMAGE_GENERATOR)
+    add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/images/generator ${CMAKE_BINARY_DIR}/image_generator)
+endif()
