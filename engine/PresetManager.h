@@ -1,6 +1,97 @@
 #pragma once
 
-/** Owns the preset folders and files. */
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "engine/PresetResult.h"
+
+#include <functional>
+
+/** Owns the preset folders and files: builds the folder tree, installs the factory presets, lists,
+    resolves, saves and loads presets, and cleans the names users type. Message thread only.
+
+    A preset id is the path of a preset file below the presets folder, without its extension and
+    with "/" between folders: "Factory/Default", "User/" plus a name, or a bare name for a file
+    directly in the presets folder. */
 class PresetManager
 {
+public:
+    using PresetLoadedCallback = std::function<void (const juce::String& presetId)>;
+
+    /** Builds the folder tree below the user's application-data folder, installs the factory
+        presets (once per process) and writes the default preset when it is missing. */
+    PresetManager (juce::AudioProcessorValueTreeState& parameterTree,
+                   const juce::String& productName,
+                   bool* isApplyingState,
+                   bool* suppressChangeTracking,
+                   PresetLoadedCallback onPresetLoaded);
+
+    ~PresetManager();
+
+    //==============================================================================
+    /** Every preset id below the presets folder, sorted ignoring case. */
+    juce::StringArray getAllPresetIds() const;
+
+    /** The file of a preset id or a bare name; it need not exist. An id that would lead outside the
+        presets folder gives an empty File, which exists nowhere. */
+    juce::File getPresetFileForId (const juce::String& presetId) const;
+
+    /** The file a user preset of this name is saved to; an empty File for a name that would lead
+        outside the user folder. */
+    juce::File getUserPresetFile (const juce::String& name) const;
+
+    /** The cleaned name, or an empty string with the reason in errorOut. */
+    static juce::String sanitisePresetName (const juce::String& typedName, juce::String& errorOut);
+    static bool isReservedWindowsName (const juce::String& upperCaseName);
+
+    //==============================================================================
+    /** Saves the live state as the user preset of this name. */
+    PresetResult saveUserPreset (const juce::String& name);
+
+    /** Loads a preset file into the parameter tree, bypass included, and reports its id through
+        the callback. Returns false, changing nothing, when the file is missing or not a preset. */
+    bool loadPresetFile (const juce::File& file);
+
+    /** Writes the live state, as a preset file, to any target. */
+    PresetResult writeStateToFile (const juce::File& target);
+
+    /** Creates the target's folder when needed and checks that the target can be written. */
+    PresetResult ensureWritableTarget (const juce::File& target);
+
+    /** Installs the embedded factory presets into the Factory folder, once per process. */
+    void installFactoryPresets();
+
+    /** Writes one embedded preset into the Factory folder; an existing file is kept unless
+        overwrite is set. */
+    bool installFactoryPreset (const juce::String& fileName, bool overwrite);
+
+    /** Writes the live state as the Factory folder's default preset. */
+    void createDefaultPreset();
+
+    /** Applies an embedded preset to the parameter tree, without the callback. */
+    bool loadEmbeddedPreset (const juce::String& fileName);
+
+    static juce::String getResourceNameForFile (const juce::String& fileName);
+
+    //==============================================================================
+    const juce::File& getPresetsRoot() const noexcept { return presetsRoot; }
+    const juce::File& getFactoryFolder() const noexcept { return factoryFolder; }
+    const juce::File& getUserFolder() const noexcept { return userFolder; }
+
+    static constexpr const char* defaultPresetId = "Factory/Default";
+    static constexpr const char* defaultPresetFileName = "Default.orv";
+
+private:
+    /** Replaces the tree's state with a parsed preset; false, changing nothing, when it is not one. */
+    bool applyPresetXml (const juce::XmlElement* xml);
+
+    juce::String getPresetIdForFile (const juce::File& file) const;
+
+    juce::AudioProcessorValueTreeState* parameters = nullptr;
+    bool* isApplyingState = nullptr;
+    bool* suppressChangeTracking = nullptr;
+    PresetLoadedCallback onPresetLoaded;
+
+    juce::File presetsRoot, factoryFolder, userFolder;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

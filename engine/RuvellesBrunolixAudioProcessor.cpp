@@ -23,6 +23,16 @@ RuvellesBrunolixAudioProcessor::RuvellesBrunolixAudioProcessor()
             parameters.addParameterListener (trackedParameterIds[i], this);
     }
 
+    presetManager = std::make_unique<PresetManager> (parameters,
+                                                     "BRUNOLIX",
+                                                     &isApplyingState,
+                                                     &suppressChangeTracking,
+                                                     [this] (const juce::String& presetId) { onPresetLoaded (presetId); });
+
+    // Every new instance starts on the embedded default, whatever the file on disk holds.
+    if (presetManager != nullptr)
+        presetManager->loadEmbeddedPreset (PresetManager::defaultPresetFileName);
+
     const auto now = nowSeconds();
     lastProcessTime.store (now, std::memory_order_relaxed);
     lastMeterDecayTime = now;

@@ -1,0 +1,50 @@
+#include "engine/EmbeddedResources.h"
+
+#if BRUNOLIX_HAS_BINARY_DATA
+ #include "BinaryData.h"
+#endif
+
+#include <cwctype>
+
+namespace EmbeddedResources
+{
+const char* getNamedResource (const char* resourceName, int& sizeInBytes)
+{
+    sizeInBytes = 0;
+
+    if (resourceName == nullptr || *resourceName == 0)
+        return nullptr;
+
+   #if BRUNOLIX_HAS_BINARY_DATA
+    return BinaryData::getNamedResource (resourceName, sizeInBytes);
+   #else
+    return nullptr;
+   #endif
+}
+
+juce::StringArray getOriginalFileNames()
+{
+    juce::StringArray names;
+
+   #if BRUNOLIX_HAS_BINARY_DATA
+    for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
+        names.add (juce::CharPointer_UTF8 (BinaryData::originalFilenames[i]));
+   #endif
+
+    return names;
+}
+
+juce::String getResourceNameForFile (const juce::String& fileName)
+{
+    juce::String name;
+    name.preallocateBytes (fileName.getNumBytesAsUTF8());
+
+    for (auto c : fileName)
+        name << (std::iswalnum (static_cast<wint_t> (c)) != 0 ? c : juce::juce_wchar ('_'));
+
+    if (name.isNotEmpty() && std::iswdigit (static_cast<wint_t> (name[0])) != 0)
+        name = "_" + name;
+
+    return name;
+}
+} // namespace EmbeddedResources

@@ -1,0 +1,355 @@
+#include "engine/PresetManager.h"
+
+#include "engine/EmbeddedResources.h"
+#include "engine/PresetFile.h"
+#include "engine/PresetNames.h"
+
+#include <atomic>
+
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+ #include <pwd.h>
+ #include <unistd.h>
+#endif
+
+namespace
+{
+const juce::String presetExtension (".orv");
+constexpr int saveBufferBytes = 32768;
+constexpr int installBufferBytes = 8192;
+
+// Process-wide: however many instances a host creates, the factory presets are installed once.
+std::atomic<bool> factoryPresetsInstalled { false };
+
+// Set while a preset replaces the tree's state, and cleared on every way out, an exception
+// included, so that audio processing and change tracking always resume.
+class ScopedLoadingFlags
+{
+public:
+    ScopedLoadingFlags (bool* suppressTracking, bool* applying) noexcept
+        : suppressChangeTracking (suppressTracking), isApplyingState (applying)
+    {
+        set (suppressChangeTracking, true);
+        set (isApplyingState, true);
+    }
+
+    ~ScopedLoadingFlags()
+    {
+        set (isApplyingState, false);
+        set (suppressChangeTracking, false);
+    }
+
+private:
+    static void set (bool* flag, bool value) noexcept
+    {
+        if (flag != nullptr)
+            *flag = value;
+    }
+
+    bool* suppressChangeTracking;
+    bool* isApplyingState;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedLoadingFlags)
+};
+
+// JUCE builds "~/.config" from HOME; an empty HOME would put the tree at the file system root,
+// so the account's home folder from the user database stands in, and the temporary folder last.
+juce::File findApplicationDataFolder()
+{
+    if (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName().isNotEmpty())
+    {
+        const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+
+        if (folder.getFullPathName().isNotEmpty())
+            return folder;
+    }
+
+   #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+    if (const auto* account = ::getpwuid (::getuid()); account != nullptr && account->pw_dir != nullptr
+                                                         && account->pw_dir[0] == '/' && account->pw_dir[1] != 0)
+        return juce::File (juce::CharPointer_UTF8 (account->pw_dir)).getChildFile (".config");
+   #endif
+
+    return juce::File::getSpecialLocation (juce::File::tempDirectory);
+}
+
+juce::String cutAtLastExtension (const juce::String& path)
+{
+    return path.contains (presetExtension) ? path.upToLastOccurrenceOf (presetExtension, false, false) : path;
+}
+
+bool liesInside (const juce::File& file, const juce::File& folder)
+{
+    return folder.getFullPathName().isNotEmpty() && file.isAChildOf (folder);
+}
+} // namespace
+
+//==============================================================================
+PresetManager::PresetManager (juce::AudioProcessorValueTreeState& parameterTree,
+                              const juce::String& productName,
+                              bool* isApplyingStateFlag,
+                              bool* suppressChangeTrackingFlag,
+                              PresetLoadedCallback presetLoadedCallback)
+    : parameters (&parameterTree),
+      isApplyingState (isApplyingStateFlag),
+      suppressChangeTracking (suppressChangeTrackingFlag),
+      onPresetLoaded (std::move (presetLoadedCallback))
+{
+    presetsRoot = findApplicationDataFolder().getChildFile ("Orvanta").getChildFile (productName).getChildFile ("Presets");
+    factoryFolder = presetsRoot.getChildFile ("Factory");
+    userFolder = presetsRoot.getChildFile ("User");
+
+    // Failures show later: saves report them, listing finds nothing.
+    (void) presetsRoot.createDirectory();
+    (void) factoryFolder.createDirectory();
+    (void) userFolder.createDirectory();
+
+    installFactoryPresets();
+
+    if (! factoryFolder.getChildFile (defaultPresetFileName).existsAsFile())
+        createDefaultPreset();
+}
+
+PresetManager::~PresetManager() = default;
+
+//==============================================================================
+juce::StringArray PresetManager::getAllPresetIds() const
+{
+    juce::StringArray ids;
+
+    // Hidden files are skipped: they are the temporaries of saves that were interrupted.
+    for (const auto& file : presetsRoot.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles,
+                                                        true,
+                                                        "*" + presetExtension,
+                                                        juce::File::FollowSymlinks::noCycles))
+        ids.add (getPresetIdForFile (file));
+
+    ids.sort (true);
+    return ids;
+}
+
+juce::File PresetManager::getPresetFileForId (const juce::String& presetId) const
+{
+    auto text = presetId.trim().replace ("\\", "/");
+
+    if (text.endsWithIgnoreCase (presetExtension))
+        text = cutAtLastExtension (text).trim();
+
+    if (! text.containsChar ('/'))
+    {
+        const auto userFile = userFolder.getChildFile (text + presetExtension);
+
+        if (liesInside (userFile, userFolder) && userFile.existsAsFile())
+            return userFile;
+    }
+
+    // Ids come from projects and the clipboard: one that climbs out of the presets folder names
+    // no preset.
+    const auto file = presetsRoot.getChildFile (text + presetExtension);
+    return liesInside (file, presetsRoot) ? file : juce::File();
+}
+
+juce::File PresetManager::getUserPresetFile (const juce::String& name) const
+{
+    const auto file = userFolder.getChildFile (name.trim() + presetExtension);
+    return liesInside (file, userFolder) ? file : juce::File();
+}
+
+juce::String PresetManager::sanitisePresetName (const juce::String& typedName, juce::String& errorOut)
+{
+    return PresetNames::sanitisePresetName (typedName, errorOut);
+}
+
+bool PresetManager::isReservedWindowsName (const juce::String& upperCaseName)
+{
+    return PresetNames::isReservedWindowsName (upperCaseName);
+}
+
+juce::String PresetManager::getResourceNameForFile (const juce::String& fileName)
+{
+    return EmbeddedResources::getResourceNameForFile (fileName);
+}
+
+juce::String PresetManager::getPresetIdForFile (const juce::File& file) const
+{
+    return cutAtLastExtension (file.getRelativePathFrom (presetsRoot).replace ("\\", "/"));
+}
+
+//==============================================================================
+PresetResult PresetManager::ensureWritableTarget (const juce::File& target)
+{
+    const auto folder = target.getParentDirectory();
+
+    if (target.getFullPathName().isEmpty()
+        || (! folder.isDirectory() && ! folder.createDirectory().wasOk()))
+        return PresetResult::failure (PresetResult::presetFolderError, "Failed to create preset parent directory.");
+
+    const auto& checked = target.existsAsFile() ? target : folder;
+
+    if (! checked.hasWriteAccess())
+        return PresetResult::failure (PresetResult::noWriteAccess, "Write access denied for preset target.");
+
+    return PresetResult::success();
+}
+
+PresetResult PresetManager::writeStateToFile (const juce::File& target)
+{
+    if (auto result = ensureWritableTarget (target); ! result.wasOk())
+        return result;
+
+    std::unique_ptr<juce::XmlElement> xml;
+
+    if (parameters != nullptr)
+    {
+        auto state = parameters->copyState();
+        state.removeProperty ("isStateA", nullptr);
+        state.removeProperty ("presetName", nullptr);
+        xml = state.createXml();
+    }
+
+    if (xml == nullptr)
+        return PresetResult::failure (PresetResult::serialiseError, "Could not serialise preset state.");
+
+    juce::MemoryOutputStream text;
+    xml->writeTo (text);
+
+    switch (PresetFile::writeThroughTemporary (target, text.getMemoryBlock(), saveBufferBytes))
+    {
+        case PresetFile::WriteOutcome::couldNotOpen:
+            return PresetResult::failure (PresetResult::temporaryFileError, "Failed to open temporary preset file.");
+        case PresetFile::WriteOutcome::incompleteWrite:
+            return PresetResult::failure (PresetResult::writeError, "Failed while writing temporary preset file.");
+        case PresetFile::WriteOutcome::couldNotReplace:
+            return PresetResult::failure (PresetResult::commitError, "Failed to replace preset target with temporary file.");
+        case PresetFile::WriteOutcome::written:
+            break;
+    }
+
+    return PresetResult::success();
+}
+
+PresetResult PresetManager::saveUserPreset (const juce::String& name)
+{
+    const auto trimmed = name.trim();
+
+    if (trimmed.isEmpty())
+        return PresetResult::failure (PresetResult::invalidName, "Preset name cannot be empty.");
+
+    if (trimmed.startsWithIgnoreCase ("Factory/"))
+        return PresetResult::failure (PresetResult::invalidName, "Cannot save into Factory.");
+
+    // A name that the file system cannot hold, or that leads out of the user folder, is refused
+    // before anything is written.
+    const auto target = getUserPresetFile (trimmed);
+
+    if (! PresetNames::isUsableFileName (trimmed) || target == juce::File())
+        return PresetResult::failure (PresetResult::invalidName, "Preset name is invalid.");
+
+    if (auto result = writeStateToFile (target); ! result.wasOk())
+        return result;
+
+    if (! target.existsAsFile() || target.getSize() < 1)
+        return PresetResult::failure (PresetResult::commitError, "Preset file missing after save.");
+
+    return PresetResult::success();
+}
+
+//==============================================================================
+bool PresetManager::applyPresetXml (const juce::XmlElement* xml)
+{
+    if (xml == nullptr || parameters == nullptr)
+        return false;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+
+    if (! tree.isValid() || tree.getType() != parameters->state.getType())
+        return false;
+
+    tree.removeProperty ("isStateA", nullptr);
+    tree.removeProperty ("presetName", nullptr);
+
+    const ScopedLoadingFlags loading (suppressChangeTracking, isApplyingState);
+    parameters->replaceState (tree);
+    return true;
+}
+
+bool PresetManager::loadPresetFile (const juce::File& file)
+{
+    const auto xml = PresetFile::read (file);
+
+    if (! applyPresetXml (xml.get()))
+        return false;
+
+    if (onPresetLoaded)
+        onPresetLoaded (getPresetIdForFile (file));
+
+    return true;
+}
+
+bool PresetManager::loadEmbeddedPreset (const juce::String& fileName)
+{
+    int size = 0;
+    const auto* data = EmbeddedResources::getNamedResource (getResourceNameForFile (fileName).toRawUTF8(), size);
+
+    if (data == nullptr || size <= 0)
+        return false;
+
+    const auto xml = PresetFile::parse (data, static_cast<size_t> (size));
+    return applyPresetXml (xml.get());
+}
+
+//==============================================================================
+void PresetManager::installFactoryPresets()
+{
+    bool expected = false;
+
+    if (! factoryPresetsInstalled.compare_exchange_strong (expected, true))
+        return;
+
+    if (! factoryFolder.isDirectory() && ! factoryFolder.createDirectory().wasOk())
+        return;
+
+    juce::StringArray names { defaultPresetFileName };
+
+    for (const auto& original : EmbeddedResources::getOriginalFileNames())
+    {
+        const auto fileName = original.fromLastOccurrenceOf ("\\", false, false);
+
+        if (fileName.endsWithIgnoreCase (presetExtension) && ! names.contains (fileName))
+            names.add (fileName);
+    }
+
+    for (const auto& fileName : names)
+        (void) installFactoryPreset (fileName, fileName.equalsIgnoreCase (defaultPresetFileName));
+}
+
+bool PresetManager::installFactoryPreset (const juce::String& fileName, bool overwrite)
+{
+    const auto target = factoryFolder.getChildFile (fileName);
+
+    if (! overwrite && target.existsAsFile())
+        return true;
+
+    int size = 0;
+    const auto* data = EmbeddedResources::getNamedResource (getResourceNameForFile (fileName).toRawUTF8(), size);
+
+    if (data == nullptr || size <= 0)
+        return false;
+
+    const auto folder = target.getParentDirectory();
+
+    if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
+        return false;
+
+    if (! (target.existsAsFile() ? target : folder).hasWriteAccess())
+        return false;
+
+    const juce::MemoryBlock bytes (data, static_cast<size_t> (size));
+
+    return PresetFile::writeThroughTemporary (target, bytes, installBufferBytes) == PresetFile::WriteOutcome::written
+           && target.existsAsFile() && target.getSize() > 0;
+}
+
+void PresetManager::createDefaultPreset()
+{
+    (void) writeStateToFile (factoryFolder.getChildFile (defaultPresetFileName));
+}

@@ -1,0 +1,576 @@
+#include <gtest/gtest.h>
+
+#include "engine/EmbeddedResources.h"
+#include "engine/ParameterLayout.h"
+#include "engine/PresetFile.h"
+#include "engine/PresetManager.h"
+#include "engine/RuvellesBrunolixAudioProcessor.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <sys/resource.h>
+
+namespace juce
+{
+// Lets failures show the strings rather than the array's bytes.
+inline void PrintTo (const StringArray& strings, std::ostream* os)
+{
+    *os << "{ " << strings.joinIntoString (", ") << " }";
+}
+} // namespace juce
+
+namespace
+{
+juce::File presetsFolderOfThisHome()
+{
+    return juce::File ("~/.config/Orvanta/BRUNOLIX/Presets");
+}
+
+void writeText (const juce::File& file, const juce::String& text)
+{
+    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (file.replaceWithText (text, false, false, "\n"));
+}
+
+juce::String presetText (const juce::String& rootTag, const juce::String& params)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + rootTag + ">\n" + params + "</" + rootTag + ">\n";
+}
+
+juce::String param (const char* id, double value)
+{
+    return "  <PARAM id=\"" + juce::String (id) + "\" value=\"" + juce::String (value) + "\"/>\n";
+}
+
+juce::MemoryBlock embedded (const juce::String& fileName)
+{
+    int size = 0;
+    const auto* data = EmbeddedResources::getNamedResource (EmbeddedResources::getResourceNameForFile (fileName).toRawUTF8(), size);
+    return data == nullptr ? juce::MemoryBlock() : juce::MemoryBlock (data, static_cast<size_t> (size));
+}
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block;
+}
+
+juce::StringArray factoryPresetNames()
+{
+    juce::StringArray names;
+
+    for (const auto& name : EmbeddedResources::getOriginalFileNames())
+        if (name.endsWith (".orv"))
+            names.add (name);
+
+    return names;
+}
+
+// Every file below the folder, hidden ones included.
+juce::StringArray allFileNames (const juce::File& folder)
+{
+    juce::StringArray names;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*"))
+        names.add (file.getRelativePathFrom (folder));
+
+    names.sort (false);
+    return names;
+}
+
+class PresetManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (presetsFolderOfThisHome().deleteRecursively());
+        processor = std::make_unique<RuvellesBrunolixAudioProcessor>();
+        manager = std::make_unique<PresetManager> (processor->parameters, "BRUNOLIX", &applying, &suppressTracking,
+                                                   [this] (const juce::String& id) { loadedIds.add (id); });
+    }
+
+    float value (const char* id) const { return processor->parameters.getRawParameterValue (id)->load(); }
+
+    void set (const char* id, float newValue)
+    {
+        auto* parameter = processor->parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (newValue));
+    }
+
+    const juce::File& root() const { return manager->getPresetsRoot(); }
+    const juce::File& user() const { return manager->getUserFolder(); }
+
+    bool applying = false;
+    bool suppressTracking = false;
+    juce::StringArray loadedIds;
+    std::unique_ptr<RuvellesBrunolixAudioProcessor> processor;
+    std::unique_ptr<PresetManager> manager;
+};
+
+//==============================================================================
+TEST_F (PresetManagerTest, BuildsTheFolderTreeInTheApplicationDataFolder)
+{
+    EXPECT_EQ (root(), presetsFolderOfThisHome());
+    EXPECT_TRUE (manager->getFactoryFolder().isDirectory());
+    EXPECT_EQ (manager->getFactoryFolder(), root().getChildFile ("Factory"));
+    EXPECT_TRUE (user().isDirectory());
+    EXPECT_EQ (user(), root().getChildFile ("User"));
+    EXPECT_TRUE (root().getChildFile ("Factory/Default.orv").existsAsFile());
+}
+
+TEST_F (PresetManagerTest, ResolvesIdsAndBareNames)
+{
+    writeText (root().getChildFile ("Kick.orv"), "root");
+
+    struct Case
+    {
+        const char* id;
+        const char* expected; // relative to the presets folder
+    };
+
+    const auto check = [this] (std::initializer_list<Case> cases)
+    {
+        for (const auto& c : cases)
+            EXPECT_EQ (manager->getPresetFileForId (c.id), root().getChildFile (c.expected)) << c.id;
+    };
+
+    check ({ { "Factory\\Default.orv", "Factory/Default.orv" },
+             { "  Factory/Default ", "Factory/Default.orv" },
+             { "User/Drums/Snare", "User/Drums/Snare.orv" },
+             { "Kick", "Kick.orv" },
+             { "Kick.orv", "Kick.orv" },
+             { "Missing", "Missing.orv" },
+             // Only the exact extension is cut; the rest of the text is the name.
+             { "Loud.ORV", "Loud.ORV.orv" } });
+
+    // A bare name finds the user folder first.
+    writeText (user().getChildFile ("Kick.orv"), "user");
+    check ({ { "Kick", "User/Kick.orv" }, { "Kick.orv", "User/Kick.orv" } });
+
+    EXPECT_EQ (manager->getUserPresetFile ("  Lead "), user().getChildFile ("Lead.orv"));
+}
+
+TEST_F (PresetManagerTest, IdsThatLeaveThePresetsFolderNameNoFile)
+{
+    writeText (root().getSiblingFile ("Outside.orv"), "outside");
+
+    for (const auto* id : { "../Outside", "../Outside.orv", "User/../../Outside", "..\\Outside",
+                            "/etc/passwd", "~/Outside", "~root/x", "~x", "User/../../../../../../tmp/x" })
+    {
+        EXPECT_EQ (manager->getPresetFileForId (id), juce::File()) << id;
+        EXPECT_FALSE (manager->getPresetFileForId (id).existsAsFile()) << id;
+    }
+
+    for (const auto* name : { "../Escape", "~x", "/tmp/x" })
+        EXPECT_EQ (manager->getUserPresetFile (name), juce::File()) << name;
+
+    // Climbing inside the folder is fine.
+    EXPECT_EQ (manager->getPresetFileForId ("User/../Factory/Default"), root().getChildFile ("Factory/Default.orv"));
+}
+
+TEST_F (PresetManagerTest, ListsEveryPresetSortedIgnoringCase)
+{
+    // Whether the factory presets are installed depends on which test ran first in this process.
+    for (const auto& file : manager->getFactoryFolder().findChildFiles (juce::File::findFiles, false, "*"))
+        if (file.getFileName() != "Default.orv")
+        {
+            ASSERT_TRUE (file.deleteFile());
+        }
+
+    writeText (user().getChildFile ("Drums/Snare.orv"), "x");
+    writeText (user().getChildFile ("B.orv"), "x");
+    writeText (user().getChildFile ("a.orv"), "x");
+    writeText (root().getChildFile ("x.orv"), "x");
+    writeText (user().getChildFile ("notes.txt"), "x");
+    // The leftover of an interrupted save is not a preset.
+    writeText (user().getChildFile (".Lead_temp1a2b3c4d.orv"), "x");
+
+    EXPECT_EQ (manager->getAllPresetIds(),
+               juce::StringArray ({ "Factory/Default", "User/a", "User/B", "User/Drums/Snare", "x" }));
+}
+
+//==============================================================================
+TEST_F (PresetManagerTest, SavedFilesHaveThePresetFormat)
+{
+    set (ParamIDs::drive, 7.5f);
+    set (ParamIDs::bypassOn, 1.0f);
+    processor->parameters.state.setProperty ("isStateA", true, nullptr);
+    processor->parameters.state.setProperty ("presetName", "User/Old", nullptr);
+
+    const auto result = manager->saveUserPreset ("  Lead ");
+    EXPECT_EQ (result.code, 0);
+    EXPECT_TRUE (result.message.isEmpty());
+
+    const auto text = user().getChildFile ("Lead.orv").loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<BRUNOLIXParamsV3_RESET>\r\n"));
+    EXPECT_TRUE (text.endsWith ("</BRUNOLIXParamsV3_RESET>\r\n"));
+    EXPECT_FALSE (text.replace ("\r\n", "").containsAnyOf ("\r\n"));
+    EXPECT_TRUE (text.contains ("\r\n  <PARAM id=\"ts9DriveKnob\" value=\"7.5\"/>\r\n"));
+    EXPECT_TRUE (text.contains ("<PARAM id=\"bypassOn\" value=\"1.0\"/>"));
+    EXPECT_FALSE (text.contains ("isStateA"));
+    EXPECT_FALSE (text.contains ("presetName"));
+
+    const auto xml = juce::XmlDocument::parse (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), 15);
+
+    // Saving changes no parameter and leaves no temporary behind.
+    EXPECT_FLOAT_EQ (value (ParamIDs::drive), 7.5f);
+    EXPECT_EQ (allFileNames (user()), juce::StringArray ({ "Lead.orv" }));
+}
+
+TEST_F (PresetManagerTest, SavingOverAPresetReplacesItWhole)
+{
+    const auto target = user().getChildFile ("Lead.orv");
+    writeText (target, juce::String::repeatedString ("old preset text ", 500));
+
+    set (ParamIDs::level, -6.0f);
+    EXPECT_EQ (manager->saveUserPreset ("Lead").code, 0);
+
+    const auto xml = juce::XmlDocument::parse (target);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByAttribute ("id", "ts9LevelKnob")->getDoubleAttribute ("value"), -6.0);
+    EXPECT_FALSE (target.loadFileAsString().contains ("old preset"));
+}
+
+TEST_F (PresetManagerTest, SavingIntoASubfolderCreatesIt)
+{
+    EXPECT_EQ (manager->saveUserPreset ("Drums/Kick").code, 0);
+    EXPECT_TRUE (user().getChildFile ("Drums/Kick.orv").existsAsFile());
+}
+
+struct SaveFailure
+{
+    const char* what;
+    std::function<PresetResult (PresetManager&)> attempt;
+    int code;
+    const char* message;
+};
+
+TEST_F (PresetManagerTest, SaveFailuresReportTheirCodeAndWriteNothing)
+{
+    writeText (user().getChildFile ("Sub"), "a file where a folder should be");
+    writeText (user().getChildFile ("Dir.orv/inside.txt"), "a folder where the preset should be");
+
+    const auto longName = juce::String::repeatedString ("x", 250);
+    const auto before = allFileNames (root());
+
+    const SaveFailure failures[] = {
+        { "empty", [] (PresetManager& m) { return m.saveUserPreset (""); }, 1, "Preset name cannot be empty." },
+        { "blanks", [] (PresetManager& m) { return m.saveUserPreset ("   "); }, 1, "Preset name cannot be empty." },
+        { "factory", [] (PresetManager& m) { return m.saveUserPreset ("Factory/Bass"); }, 1, "Cannot save into Factory." },
+        { "factory lower case", [] (PresetManager& m) { return m.saveUserPreset ("factory/x"); }, 1, "Cannot save into Factory." },
+        { "home folder", [] (PresetManager& m) { return m.saveUserPreset ("~root"); }, 1, "Preset name is invalid." },
+        { "climbing out", [] (PresetManager& m) { return m.saveUserPreset ("../Factory/Default"); }, 1, "Preset name is invalid." },
+        { "absolute", [] (PresetManager& m) { return m.saveUserPreset ("/tmp/Evil"); }, 1, "Preset name is invalid." },
+        { "too long", [&] (PresetManager& m) { return m.saveUserPreset (longName); }, 1, "Preset name is invalid." },
+        { "file as folder", [] (PresetManager& m) { return m.saveUserPreset ("Sub/Kick"); }, 2, "Failed to create preset parent directory." },
+        { "temporary name too long",
+          [&] (PresetManager& m) { return m.writeStateToFile (m.getUserFolder().getChildFile (longName + ".orv")); },
+          4, "Failed to open temporary preset file." },
+        { "folder at the target", [] (PresetManager& m) { return m.saveUserPreset ("Dir"); }, 6,
+          "Failed to replace preset target with temporary file." },
+    };
+
+    for (const auto& failure : failures)
+    {
+        const auto result = failure.attempt (*manager);
+        EXPECT_EQ (result.code, failure.code) << failure.what;
+        EXPECT_EQ (result.message, failure.message) << failure.what;
+    }
+
+    EXPECT_EQ (allFileNames (root()), before);
+    EXPECT_FALSE (juce::File ("/tmp/Evil.orv").exists());
+}
+
+// Lowers this process's file size limit, so that writes past it come up short, as on a full disk.
+class ScopedFileSizeLimit
+{
+public:
+    explicit ScopedFileSizeLimit (rlim_t bytes)
+    {
+        ::getrlimit (RLIMIT_FSIZE, &previous);
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        auto limit = previous;
+        limit.rlim_cur = bytes;
+        ::setrlimit (RLIMIT_FSIZE, &limit);
+    }
+
+    ~ScopedFileSizeLimit()
+    {
+        ::setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit previous {};
+    void (*previousHandler) (int) = nullptr;
+};
+
+TEST_F (PresetManagerTest, AFailedWriteLeavesTheOldFileIntact)
+{
+    const auto target = user().getChildFile ("Lead.orv");
+    writeText (target, "the old preset");
+    const auto old = bytesOf (target);
+
+    PresetResult result;
+    {
+        const ScopedFileSizeLimit limit (100);
+        result = manager->saveUserPreset ("Lead");
+    }
+
+    EXPECT_EQ (result.code, 5);
+    EXPECT_EQ (result.message, "Failed while writing temporary preset file.");
+    EXPECT_EQ (bytesOf (target), old);
+    EXPECT_EQ (allFileNames (user()), juce::StringArray ({ "Lead.orv" }));
+}
+
+//==============================================================================
+// Records, for every change of the drive parameter, whether both loading flags were set.
+struct FlagWatcher : juce::AudioProcessorValueTreeState::Listener
+{
+    FlagWatcher (const bool& a, const bool& s) : applying (a), suppressing (s) {}
+
+    void parameterChanged (const juce::String&, float) override
+    {
+        ++changes;
+        allFlagged = allFlagged && applying && suppressing;
+    }
+
+    const bool& applying;
+    const bool& suppressing;
+    int changes = 0;
+    bool allFlagged = true;
+};
+
+TEST_F (PresetManagerTest, LoadingAppliesTheFileAndReportsItsId)
+{
+    const auto kick = user().getChildFile ("Drums/Kick.orv");
+    writeText (kick, presetText ("BRUNOLIXParamsV3_RESET",
+                                 param ("ts9DriveKnob", 8.25) + param ("bypassOn", 1.0) + param ("hpfHz", 120.0)));
+
+    FlagWatcher watcher (applying, suppressTracking);
+    processor->parameters.addParameterListener (ParamIDs::drive, &watcher);
+
+    EXPECT_TRUE (manager->loadPresetFile (kick));
+    processor->parameters.removeParameterListener (ParamIDs::drive, &watcher);
+
+    EXPECT_FLOAT_EQ (value (ParamIDs::drive), 8.25f);
+    EXPECT_FLOAT_EQ (value (ParamIDs::bypassOn), 1.0f) << "the file's bypass applies like every parameter";
+    EXPECT_NEAR (value (ParamIDs::hpfHz), 120.0f, 0.01f);
+    EXPECT_EQ (loadedIds, juce::StringArray ({ "User/Drums/Kick" }));
+
+    EXPECT_EQ (watcher.changes, 1);
+    EXPECT_TRUE (watcher.allFlagged);
+    EXPECT_FALSE (applying);
+    EXPECT_FALSE (suppressTracking);
+
+    EXPECT_TRUE (manager->loadPresetFile (root().getChildFile ("Factory/Default.orv")));
+    EXPECT_FLOAT_EQ (value (ParamIDs::drive), 5.0f);
+    EXPECT_EQ (loadedIds, juce::StringArray ({ "User/Drums/Kick", "Factory/Default" }));
+}
+
+TEST_F (PresetManagerTest, LoadingSomethingElseChangesNothing)
+{
+    set (ParamIDs::drive, 3.0f);
+
+    const auto deep = juce::String::repeatedString ("<a>", 200000);
+    const auto huge = presetText ("BRUNOLIXParamsV3_RESET", param ("ts9DriveKnob", 9.0)
+                                                               + "<!--" + juce::String::repeatedString ("x", 1100000) + "-->\n");
+
+    struct Refused
+    {
+        const char* what;
+        juce::String text;
+    };
+
+    const Refused refused[] = {
+        { "host state root", presetText ("BRUNOLIXStateV3_RESET", param ("ts9DriveKnob", 9.0)) },
+        { "other root", presetText ("Something", param ("ts9DriveKnob", 9.0)) },
+        { "malformed", "<BRUNOLIXParamsV3_RESET><PARAM id=\"ts9DriveKnob\" value=\"9.0\">" },
+        { "empty", "" },
+        { "nested deeper than a preset",
+          presetText ("BRUNOLIXParamsV3_RESET", "<PARAM id=\"ts9DriveKnob\" value=\"9.0\"><X/></PARAM>\n") },
+        { "nested without end", deep },
+        { "larger than a preset may be", huge },
+    };
+
+    for (const auto& r : refused)
+    {
+        const auto file = user().getChildFile ("Refused.orv");
+        writeText (file, r.text);
+        EXPECT_FALSE (manager->loadPresetFile (file)) << r.what;
+        EXPECT_FLOAT_EQ (value (ParamIDs::drive), 3.0f) << r.what;
+    }
+
+    EXPECT_FALSE (manager->loadPresetFile (user().getChildFile ("Missing.orv")));
+    EXPECT_FALSE (manager->loadPresetFile (user()));
+    EXPECT_FALSE (manager->loadPresetFile (juce::File()));
+
+    EXPECT_TRUE (loadedIds.isEmpty());
+    EXPECT_FALSE (applying);
+    EXPECT_FALSE (suppressTracking);
+}
+
+TEST (PresetFileReading, NestingIsCountedOutsideCommentsAndQuotes)
+{
+    struct Case
+    {
+        const char* text;
+        bool tooDeep;
+    };
+
+    for (const auto& c : { Case { "<a><b/><b></b></a>", false },
+                           Case { "<a><b><c/></b></a>", true },
+                           Case { "<?xml version=\"1.0\"?><a><!-- <b><c> --><b x=\"<c>\"/></a>", false },
+                           Case { "<!DOCTYPE a [ <!ELEMENT a ANY> ]><a><![CDATA[<b><c>]]></a>", false },
+                           Case { "<a><b x='>'><c/></b></a>", true } })
+    {
+        EXPECT_EQ (PresetFile::exceedsNestingDepth (c.text, std::strlen (c.text), 2), c.tooDeep) << c.text;
+    }
+}
+
+//==============================================================================
+TEST_F (PresetManagerTest, EmbeddedPresetsApplyWithoutTheCallback)
+{
+    set (ParamIDs::drive, 9.0f);
+    set (ParamIDs::limiterMode, 2.0f);
+
+    EXPECT_TRUE (manager->loadEmbeddedPreset ("Default.orv"));
+    EXPECT_FLOAT_EQ (value (ParamIDs::drive), 5.0f);
+    EXPECT_FLOAT_EQ (value (ParamIDs::limiterMode), 0.0f);
+
+    EXPECT_TRUE (manager->loadEmbeddedPreset ("All At Eleven.orv"));
+    EXPECT_FLOAT_EQ (value (ParamIDs::drive), 10.0f);
+    EXPECT_FLOAT_EQ (value (ParamIDs::limiterMode), 1.0f);
+
+    EXPECT_FALSE (manager->loadEmbeddedPreset ("Nothing.orv"));
+    EXPECT_FALSE (manager->loadEmbeddedPreset ("JostBlack.ttf"));
+    EXPECT_FLOAT_EQ (value (ParamIDs::drive), 10.0f);
+    EXPECT_TRUE (loadedIds.isEmpty());
+}
+
+TEST_F (PresetManagerTest, EveryNewInstanceStartsOnTheEmbeddedDefault)
+{
+    const auto edited = presetText ("BRUNOLIXParamsV3_RESET", param ("ts9DriveKnob", 9.0) + param ("globalMix", 20.0));
+    writeText (root().getChildFile ("Factory/Default.orv"), edited);
+
+    const RuvellesBrunolixAudioProcessor fresh;
+
+    for (const auto& id : rawParameterIds)
+    {
+        auto* parameter = fresh.parameters.getParameter (id);
+        EXPECT_FLOAT_EQ (parameter->getValue(), parameter->getDefaultValue()) << id;
+    }
+
+    EXPECT_EQ (root().getChildFile ("Factory/Default.orv").loadFileAsString(), edited)
+        << "an existing default file is only rewritten by the first instance of a process";
+}
+
+//==============================================================================
+// Factory installation happens once per process, so it is watched in child processes of this
+// test program, which run the test below with its own HOME.
+const char* const childHomeVariable = "BRUNOLIX_FACTORY_TEST_HOME";
+const char* const childPhaseVariable = "BRUNOLIX_FACTORY_TEST_PHASE";
+
+TEST (FactoryInstallationInChild, Phase)
+{
+    const auto* home = std::getenv (childHomeVariable);
+    const auto* phaseText = std::getenv (childPhaseVariable);
+
+    if (home == nullptr || phaseText == nullptr)
+        GTEST_SKIP() << "runs only in a child process";
+
+    ::setenv ("HOME", home, 1);
+    const juce::String phase (phaseText);
+    const auto factory = presetsFolderOfThisHome().getChildFile ("Factory");
+    const auto names = factoryPresetNames();
+    ASSERT_EQ (names.size(), 10);
+
+    const auto defaultFile = factory.getChildFile ("Default.orv");
+    const auto edited = factory.getChildFile ("Bass Grind.orv");
+    const auto removed = factory.getChildFile ("Clicky Kick.orv");
+
+    if (phase == "first")
+    {
+        ASSERT_FALSE (factory.exists());
+
+        {
+            const RuvellesBrunolixAudioProcessor first;
+        }
+
+        EXPECT_EQ (factory.findChildFiles (juce::File::findFiles, false, "*").size(), 10);
+
+        for (const auto& name : names)
+            EXPECT_EQ (bytesOf (factory.getChildFile (name)), embedded (name)) << name;
+
+        writeText (edited, "edited");
+        writeText (defaultFile, "edited");
+        ASSERT_TRUE (removed.deleteFile());
+
+        {
+            const RuvellesBrunolixAudioProcessor second;
+        }
+
+        EXPECT_EQ (edited.loadFileAsString(), "edited");
+        EXPECT_EQ (defaultFile.loadFileAsString(), "edited") << "installed only once per process";
+        EXPECT_FALSE (removed.exists());
+
+        ASSERT_TRUE (defaultFile.deleteFile());
+
+        {
+            const RuvellesBrunolixAudioProcessor third;
+        }
+
+        // Written anew from the live state: the default values, with the writer's own line ends.
+        EXPECT_EQ (defaultFile.loadFileAsString(), embedded ("Default.orv").toString().replace ("\n", "\r\n"));
+    }
+    else if (phase == "second")
+    {
+        {
+            const RuvellesBrunolixAudioProcessor next;
+        }
+
+        EXPECT_EQ (bytesOf (defaultFile), embedded ("Default.orv")) << "always restored by a new process";
+        EXPECT_EQ (bytesOf (removed), embedded ("Clicky Kick.orv")) << "missing presets come back";
+        EXPECT_EQ (edited.loadFileAsString(), "edited") << "edited presets survive";
+    }
+    else
+    {
+        FAIL() << "unknown phase " << phaseText;
+    }
+}
+
+void runChildPhase (const juce::File& home, const char* phase)
+{
+    ::setenv (childHomeVariable, home.getFullPathName().toRawUTF8(), 1);
+    ::setenv (childPhaseVariable, phase, 1);
+
+    juce::ChildProcess child;
+    const auto started = child.start (juce::StringArray {
+        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+        "--gtest_filter=FactoryInstallationInChild.*" });
+
+    ::unsetenv (childHomeVariable);
+    ::unsetenv (childPhaseVariable);
+    ASSERT_TRUE (started);
+
+    const auto output = child.readAllProcessOutput();
+    EXPECT_TRUE (child.waitForProcessToFinish (60000));
+    EXPECT_EQ (child.getExitCode(), 0u) << output;
+    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test.")) << output;
+}
+
+TEST (FactoryInstallation, RunsOncePerProcessAndAlwaysRestoresTheDefault)
+{
+    const auto home = juce::File ("~").getChildFile ("factory-install-home");
+    ASSERT_TRUE (home.deleteRecursively());
+    ASSERT_TRUE (home.createDirectory().wasOk());
+
+    runChildPhase (home, "first");
+    runChildPhase (home, "second");
+
+    EXPECT_TRUE (home.deleteRecursively());
+}
+} // namespace
