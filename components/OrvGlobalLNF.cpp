@@ -1,0 +1,11 @@
+#include "components/OrvGlobalLNF.h"
+
+#include "components/EmbeddedFonts.h"
+
+juce::Typeface::Ptr OrvGlobalLNF::getTypefaceForFont (const juce::Font& font)
+{
+    if (auto typeface = findEmbeddedTypefaceFor (font))
+        return typeface;
+
+    return getMontserratMediumTypeface();
+}
