@@ -19,7 +19,10 @@ void InteractiveSlider::mouseDrag (const juce::MouseEvent& e)
     setMouseDragSensitivity (extent);
 
     if (isEnabled())
-        juce::Slider::mouseDrag (rebaser.adjust (*this, e, extent));
+    {
+        bool rebased = false;
+        juce::Slider::mouseDrag (rebaser.adjust (*this, e, extent, rebased));
+    }
 }
 
 void InteractiveSlider::mouseUp (const juce::MouseEvent& e)

@@ -1,5 +1,6 @@
 #include "components/SmallKnobTextOverlay.h"
 
+#include "components/EmbeddedFonts.h"
 #include "components/WidgetHelpers.h"
 
 #include <cmath>
@@ -99,7 +100,7 @@ void SmallKnobTextOverlay::tick (juce::uint32 nowMs)
 
 void SmallKnobTextOverlay::paint (juce::Graphics& g)
 {
-    g.setFont (WidgetMath::interfaceFont (fontHeight));
+    g.setFont (makeMontserratMediumFont (fontHeight));
     g.setColour (juce::Colours::white);
 
     const auto drawWithOpacity = [&] (const juce::String& text, float opacity)

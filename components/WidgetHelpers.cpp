@@ -33,11 +33,6 @@ juce::String stripNegativeZero (const juce::String& text)
 
 namespace WidgetMath
 {
-juce::Font interfaceFont (float height)
-{
-    return juce::Font (height); // TODO embedded font once the font layer lands
-}
-
 float smoothstep (float x) noexcept
 {
     if (std::isnan (x))
@@ -47,20 +42,13 @@ float smoothstep (float x) noexcept
     return (3.0f - 2.0f * x) * x * x;
 }
 
-void HoverFade::animateTo (float target, juce::uint32 nowMs) noexcept
-{
-    from = value;
-    to = juce::jlimit (0.0f, 1.0f, target);
-    startMs = nowMs;
-    animating = true;
-}
-
-bool HoverFade::tick (juce::uint32 nowMs) noexcept
+bool stepHoverFade (float& value, float from, float to, juce::uint32 startMs, bool& animating,
+                    juce::uint32 nowMs) noexcept
 {
     if (! animating)
         return false;
 
-    const auto t = juce::jlimit (0.0f, 1.0f, static_cast<float> (elapsedMs (nowMs, startMs)) / durationMs);
+    const auto t = juce::jlimit (0.0f, 1.0f, static_cast<float> (elapsedMs (nowMs, startMs)) / hoverFadeMs);
     value = from + (to - from) * smoothstep (t);
 
     if (t >= 1.0f)
@@ -85,7 +73,7 @@ double dragDistance (const juce::Slider& slider, juce::Point<float> start, juce:
 }
 } // namespace
 
-void SliderDragRebaser::begin (const juce::Slider& slider, const juce::MouseEvent& press, int extent) noexcept
+void SliderDragRebaser::begin (juce::Slider& slider, const juce::MouseEvent& press, int extent) noexcept
 {
     startProportion = slider.valueToProportionOfLength (slider.getValue());
     startPosition = press.position;
@@ -94,8 +82,11 @@ void SliderDragRebaser::begin (const juce::Slider& slider, const juce::MouseEven
     active = true;
 }
 
-juce::MouseEvent SliderDragRebaser::adjust (const juce::Slider& slider, const juce::MouseEvent& e, int extent)
+juce::MouseEvent SliderDragRebaser::adjust (juce::Slider& slider, const juce::MouseEvent& e, int extent,
+                                            bool& rebased)
 {
+    rebased = false;
+
     if (! active)
         return e;
 
@@ -109,6 +100,7 @@ juce::MouseEvent SliderDragRebaser::adjust (const juce::Slider& slider, const ju
         const auto travelled = dragDistance (slider, startPosition, e.position);
         offset = static_cast<float> ((current - startProportion) * static_cast<double> (extent) - travelled);
         currentExtent = extent;
+        rebased = true;
     }
 
     // Both supported distances grow as y falls, so moving the event up by the offset adds exactly it.

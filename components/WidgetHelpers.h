@@ -15,28 +15,16 @@ inline juce::uint32 elapsedMs (juce::uint32 now, juce::uint32 since) noexcept
     return now - since;
 }
 
-/** The common interface font (Montserrat Medium) at the given height, as the widgets draw with it. */
-juce::Font interfaceFont (float height);
-
 /** The ease of the hover fades: x clamped to 0..1 (NaN counts as 0), then (3 - 2x) x². */
 float smoothstep (float x) noexcept;
 
-/** One step of a 150 ms hover fade as the widgets share it. Returns true while it still runs. */
-struct HoverFade
-{
-    static constexpr float durationMs = 150.0f;
+inline constexpr float hoverFadeMs = 150.0f;
 
-    float value = 0.0f;
-    float from = 0.0f;
-    float to = 0.0f;
-    juce::uint32 startMs = 0;
-    bool animating = false;
-
-    void animateTo (float target, juce::uint32 nowMs) noexcept;
-
-    /** Advances the fade; returns true when the value was stepped (the caller repaints). */
-    bool tick (juce::uint32 nowMs) noexcept;
-};
+/** One step of the widgets' eased 150 ms hover fade from `from` to `to`, begun at `startMs`. Writes
+    `value`, clears `animating` once the fade is complete, and returns whether it stepped at all (the
+    caller then repaints). */
+bool stepHoverFade (float& value, float from, float to, juce::uint32 startMs, bool& animating,
+                    juce::uint32 nowMs) noexcept;
 } // namespace WidgetMath
 
 /** Keeps a juce::Slider drag continuous when its drag extent changes in mid-drag.
@@ -51,14 +39,12 @@ class SliderDragRebaser
 {
 public:
     /** Call with the press, before juce::Slider::mouseDown runs. */
-    void begin (const juce::Slider& slider, const juce::MouseEvent& press, int extent) noexcept;
+    void begin (juce::Slider& slider, const juce::MouseEvent& press, int extent) noexcept;
 
-    /** The event to pass to juce::Slider::mouseDrag, given the extent this event uses. When
-        `needsRelativeDrag` is set the caller must switch the slider to relative dragging first. */
-    juce::MouseEvent adjust (const juce::Slider& slider, const juce::MouseEvent& e, int extent);
-
-    /** True when the extent of this event differs from the one the drag ran with so far. */
-    bool extentChanges (int extent) const noexcept { return active && extent != currentExtent; }
+    /** The event to pass to juce::Slider::mouseDrag, given the extent this event uses. `rebased`
+        tells whether the drag was re-based on this event; a slider that snapped to the mouse must then
+        switch to relative dragging before JUCE sees the event. */
+    juce::MouseEvent adjust (juce::Slider& slider, const juce::MouseEvent& e, int extent, bool& rebased);
 
     void end() noexcept { active = false; }
 
