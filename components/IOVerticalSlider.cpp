@@ -69,6 +69,16 @@ juce::Rectangle<float> IOVerticalSlider::getTrackArea() const noexcept
              static_cast<float> (geo.trackHeight) };
 }
 
+juce::String IOVerticalSlider::getReadoutText() const
+{
+    if (! showingReadout)
+        return caption;
+
+    // getTextFromValue is not const in JUCE 7 although it only formats.
+    auto& self = const_cast<IOVerticalSlider&> (*this);
+    return stripNegativeZero (self.getTextFromValue (getValue()));
+}
+
 void IOVerticalSlider::resetThumbSize()
 {
     thumbSize = defaultThumbSize;
@@ -216,7 +226,7 @@ void IOVerticalSlider::paint (juce::Graphics& g)
     const juce::Rectangle<int> readoutBox ((w - readoutSize) / 2,
                                            (geo.readoutHeight - readoutSize) / 2 - thumbSize + geo.above,
                                            readoutSize, readoutSize);
-    const auto text = showingReadout ? stripNegativeZero (getTextFromValue (getValue())) : caption;
+    const auto text = getReadoutText();
 
     g.setFont (makeMontserratMediumFont (readoutFontHeight));
     g.setColour (juce::Colours::white.withAlpha (juce::jlimit (0.0f, 1.0f, readoutAlpha)));

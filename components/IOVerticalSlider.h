@@ -57,6 +57,9 @@ public:
     };
 
     Geometry getGeometry() const noexcept;
+
+    /** The value's text without a negative zero while the readout shows the value, else the caption. */
+    juce::String getReadoutText() const;
     juce::Rectangle<float> getTrackArea() const noexcept;
 
     IoInteractionLnf interactionLnf;
