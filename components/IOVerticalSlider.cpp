@@ -69,14 +69,12 @@ juce::Rectangle<float> IOVerticalSlider::getTrackArea() const noexcept
              static_cast<float> (geo.trackHeight) };
 }
 
-juce::String IOVerticalSlider::getReadoutText() const
+juce::String IOVerticalSlider::getReadoutText()
 {
     if (! showingReadout)
         return caption;
 
-    // getTextFromValue is not const in JUCE 7 although it only formats.
-    auto& self = const_cast<IOVerticalSlider&> (*this);
-    return stripNegativeZero (self.getTextFromValue (getValue()));
+    return stripNegativeZero (getTextFromValue (getValue()));
 }
 
 void IOVerticalSlider::resetThumbSize()

@@ -59,7 +59,7 @@ public:
     Geometry getGeometry() const noexcept;
 
     /** The value's text without a negative zero while the readout shows the value, else the caption. */
-    juce::String getReadoutText() const;
+    juce::String getReadoutText();
     juce::Rectangle<float> getTrackArea() const noexcept;
 
     IoInteractionLnf interactionLnf;
