@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+#include <cstdlib>
+
+// Loads the built BRUNOLIX.vst3 through JUCE's own VST3 hosting and checks what a DAW sees.
+namespace
+{
+juce::File findBundle()
+{
+    // The build passes the folder of the bundle's shared object: BRUNOLIX.vst3/Contents/<arch>.
+    if (const auto* binaryDir = std::getenv ("BRUNOLIX_VST3_BINARY_DIR"))
+        return juce::File (binaryDir).getParentDirectory().getParentDirectory();
+
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/BRUNOLIX.vst3");
+}
+
+class Vst3Host : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        bundle = findBundle();
+        ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, bundle.getFullPathName());
+        ASSERT_EQ (found.size(), 1);
+        description = *found[0];
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> createInstance (double sampleRate = 48000.0, int blockSize = 512)
+    {
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (description, sampleRate, blockSize, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    juce::VST3PluginFormat format;
+    juce::File bundle;
+    juce::PluginDescription description;
+};
+
+TEST_F (Vst3Host, DescribesThePlugin)
+{
+    EXPECT_EQ (description.name, "BRUNOLIX");
+    EXPECT_EQ (description.manufacturerName, "Orvanta");
+    EXPECT_EQ (description.version, "1.2.3");
+    EXPECT_EQ (description.pluginFormatName, "VST3");
+    EXPECT_FALSE (description.isInstrument);
+    EXPECT_TRUE (description.category.contains ("Fx"));
+    EXPECT_TRUE (description.category.contains ("Distortion"));
+    EXPECT_EQ (description.numInputChannels, 2);
+    EXPECT_EQ (description.numOutputChannels, 2);
+}
+
+TEST_F (Vst3Host, ExposesTheFifteenParametersInOrder)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    const char* expected[] = { "Bypass", "Input", "Output", "Drive", "Tone", "Bite", "Level", "Limiter Mode",
+                               "Channel Mode (ignored in mono)", "HPF", "LPF", "Filters Placement",
+                               "Phase Flip", "Delay (ms)", "Global Mix" };
+
+    const auto& params = instance->getParameters();
+    ASSERT_GE (params.size(), 15);
+
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ (params[i]->getName (100), expected[i]) << "parameter " << i;
+
+    // VST3 requires a host bypass; JUCE's wrapper adds its own after ours and nothing else.
+    EXPECT_LE (params.size(), 16);
+    if (params.size() == 16)
+    {
+        EXPECT_EQ (params[15], instance->getBypassParameter());
+    }
+
+    // Defaults as the host reads them.
+    EXPECT_EQ (params[3]->getText (params[3]->getValue(), 32), "5.00");
+    EXPECT_EQ (params[7]->getText (params[7]->getValue(), 32), "Off");
+    EXPECT_FLOAT_EQ (params[14]->getValue(), 1.0f);
+}
+
+TEST_F (Vst3Host, AcceptsMonoAndStereoAndRefusesMismatches)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    const auto layoutOf = [] (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (in);
+        layout.outputBuses.add (out);
+        return layout;
+    };
+
+    EXPECT_TRUE (instance->setBusesLayout (layoutOf (juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono())));
+    EXPECT_EQ (instance->getMainBusNumOutputChannels(), 1);
+    EXPECT_TRUE (instance->setBusesLayout (layoutOf (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo())));
+    EXPECT_EQ (instance->getMainBusNumOutputChannels(), 2);
+    EXPECT_FALSE (instance->checkBusesLayoutSupported (layoutOf (juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
+}
+
+TEST_F (Vst3Host, ProcessesBlocks)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    constexpr int blockSize = 512;
+    instance->prepareToPlay (48000.0, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 32; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (ch, i, 0.25f * std::sin (0.05f * static_cast<float> (block * blockSize + i)));
+
+        instance->processBlock (buffer, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+    }
+
+    EXPECT_GT (buffer.getMagnitude (0, blockSize), 0.0f);
+    instance->releaseResources();
+}
+} // namespace

@@ -1,0 +1,257 @@
+#include "components/BarButton.h"
+
+#include <cmath>
+
+namespace
+{
+// Colours are parsed once, on first paint.
+const juce::Colour& defaultBody()          { static const auto c = juce::Colour::fromString ("FF4C4C4C"); return c; }
+const juce::Colour& defaultRestBody()      { static const auto c = juce::Colour::fromString ("FF383838"); return c; }
+const juce::Colour& defaultDarkText()      { static const auto c = juce::Colour::fromString ("FF1C1C1C"); return c; }
+const juce::Colour& defaultLightText()     { static const auto c = juce::Colour::fromString ("FFF2F0E9"); return c; }
+const juce::Colour& filledBody()           { static const auto c = juce::Colour::fromString ("FF2D2D2D"); return c; }
+
+constexpr juce::uint32 filledTextArgb = 0xFFFFFFFF;
+constexpr juce::uint32 accentHoverArgb = 0xFFD368AC;
+constexpr juce::uint32 shortcutAccentHoverArgb = 0xFFDC91C2;
+constexpr juce::uint32 brightBodyHoverArgb = 0xFFFFFFFF;
+constexpr juce::uint32 darkBodyHoverArgb = 0xFF4C4C4C;
+
+const juce::Identifier menuHoverLockProperty ("menuHoverLock");
+const juce::Identifier roleProperty ("role");
+constexpr const char* shortcutRole = "shortcut";
+
+juce::Path makeBodyPath (float x, float y, float w, float h, float radius,
+                         bool topLeft, bool topRight, bool bottomRight, bool bottomLeft)
+{
+    juce::Path path;
+
+    if (radius > 0.0f && (topLeft || topRight || bottomRight || bottomLeft))
+        path.addRoundedRectangle (x, y, w, h, radius, radius, topLeft, topRight, bottomLeft, bottomRight);
+    else
+        path.addRectangle (x, y, w, h);
+
+    return path;
+}
+
+juce::uint8 ringAlphaFor (float hover)
+{
+    if (hover <= 0.0f) return 0;
+    if (hover >= 1.0f) return 255;
+    return static_cast<juce::uint8> (juce::roundToInt (255.0f * hover));
+}
+} // namespace
+
+BarButton::BarButton (const juce::String& name, const juce::Font& buttonFont)
+    : juce::Button (name), font (buttonFont)
+{
+    setButtonText (name);
+}
+
+BarButton::~BarButton()
+{
+    stopTimer();
+}
+
+void BarButton::setRoundedCorners (bool topLeft, bool topRight, bool bottomRight, bool bottomLeft)
+{
+    roundTopLeft = topLeft;
+    roundTopRight = topRight;
+    roundBottomRight = bottomRight;
+    roundBottomLeft = bottomLeft;
+    repaint();
+}
+
+void BarButton::setCustomColours (juce::Colour fill, juce::Colour textColour)
+{
+    customFill = fill;
+    customText = textColour;
+    useCustomColours = true;
+    repaint();
+}
+
+void BarButton::setAutoContrastText (bool shouldAutoContrast)
+{
+    autoContrastText = shouldAutoContrast;
+    repaint();
+}
+
+void BarButton::disableHoverRing()
+{
+    hoverRing = false;
+    repaint();
+}
+
+void BarButton::setSelected (bool shouldBeSelected)
+{
+    if (selected == shouldBeSelected)
+        return;
+
+    selected = shouldBeSelected;
+    repaint();
+}
+
+bool BarButton::isHoverLocked() const
+{
+    return static_cast<bool> (getProperties().getWithDefault (menuHoverLockProperty, false));
+}
+
+void BarButton::animateHoverTo (float target)
+{
+    if (isHoverLocked())
+        target = 1.0f;
+
+    hoverFrom = hoverValue;
+    hoverTo = juce::jlimit (0.0f, 1.0f, target);
+    hoverStartMs = juce::Time::getMillisecondCounter();
+    hoverAnimating = true;
+    startTimer (hoverTimerIntervalMs);
+}
+
+void BarButton::resetHover()
+{
+    stopTimer();
+    hoverValue = hoverFrom = hoverTo = 0.0f;
+    hoverAnimating = false;
+    repaint();
+}
+
+void BarButton::timerCallback()
+{
+    // A hidden button freezes where it is: nobody would see the rest of the fade.
+    if (! isShowing())
+    {
+        stopTimer();
+        hoverAnimating = false;
+        return;
+    }
+
+    const auto elapsed = juce::Time::getMillisecondCounter() - hoverStartMs;
+    const auto t = juce::jlimit (0.0f, 1.0f, static_cast<float> (elapsed) / static_cast<float> (hoverDurationMs));
+    hoverValue = hoverFrom + (hoverTo - hoverFrom) * t;
+
+    if (t >= 1.0f)
+    {
+        hoverValue = hoverTo;
+        hoverAnimating = false;
+        stopTimer();
+    }
+
+    repaint();
+}
+
+float BarButton::brightnessOf (juce::Colour colour)
+{
+    const auto r = colour.getFloatRed(), g = colour.getFloatGreen(), b = colour.getFloatBlue();
+    return std::sqrt (0.241f * r * r + 0.691f * g * g + 0.068f * b * b);
+}
+
+void BarButton::mouseEnter (const juce::MouseEvent& e)
+{
+    juce::Button::mouseEnter (e);
+    animateHoverTo (1.0f);
+}
+
+void BarButton::mouseExit (const juce::MouseEvent& e)
+{
+    juce::Button::mouseExit (e);
+
+    if (! isHoverLocked())
+        animateHoverTo (0.0f);
+}
+
+void BarButton::mouseDown (const juce::MouseEvent& e)
+{
+    animateHoverTo (1.0f);
+
+    if (e.mods.isRightButtonDown())
+    {
+        rightClickSwallowed = true;
+
+        if (onRightClick)
+            onRightClick (e);
+
+        return;
+    }
+
+    rightClickSwallowed = false;
+    juce::Button::mouseDown (e);
+}
+
+void BarButton::mouseUp (const juce::MouseEvent& e)
+{
+    if (rightClickSwallowed)
+    {
+        rightClickSwallowed = false;
+        return;
+    }
+
+    juce::Button::mouseUp (e);
+}
+
+bool BarButton::keyPressed (const juce::KeyPress&)
+{
+    return false;
+}
+
+void BarButton::paintButton (juce::Graphics& g, bool, bool)
+{
+    const auto w = static_cast<float> (getWidth());
+    const auto h = static_cast<float> (getHeight());
+    const auto hover = juce::jlimit (0.0f, 1.0f, hoverValue);
+
+    const auto bodyPath = [this] (float x, float y, float pw, float ph, float radius)
+    {
+        return makeBodyPath (x, y, pw, ph, radius, roundTopLeft, roundTopRight, roundBottomRight, roundBottomLeft);
+    };
+
+    juce::Colour textColour;
+
+    if (filled)
+    {
+        const auto base = useCustomColours ? customFill : filledBody();
+        const auto baseText = useCustomColours ? customText : juce::Colour (filledTextArgb);
+
+        const auto shortcutAccent = accent
+                                 && getProperties().getWithDefault (roleProperty, juce::String()).toString() == shortcutRole
+                                 && base.getARGB() == accentHoverArgb;
+
+        juce::Colour target;
+        if (shortcutAccent)                         target = juce::Colour (shortcutAccentHoverArgb);
+        else if (accent)                            target = juce::Colour (accentHoverArgb);
+        else if (brightnessOf (base) > brightThreshold) target = juce::Colour (brightBodyHoverArgb);
+        else                                        target = juce::Colour (darkBodyHoverArgb);
+
+        const auto body = base.interpolatedWith (target, hover);
+        g.setColour (body);
+        g.fillPath (bodyPath (0.0f, 0.0f, w, h, cornerRadius));
+
+        textColour = forceLightText ? juce::Colour (filledTextArgb) : baseText;
+
+        if (autoContrastText && ! forceLightText && ! shortcutAccent)
+            textColour = brightnessOf (body) > brightThreshold ? juce::Colours::black : juce::Colours::white;
+    }
+    else
+    {
+        const auto enabledHover = isEnabled() ? hover : 0.0f;
+        const auto body = hoverFillMode ? defaultRestBody().interpolatedWith (defaultBody(), enabledHover) : defaultBody();
+
+        textColour = isEnabled() && (getToggleState() || selected || forceLightText) ? defaultLightText() : defaultDarkText();
+
+        g.setColour (body);
+        g.fillPath (bodyPath (0.0f, 0.0f, w, h, cornerRadius));
+    }
+
+    const auto width = getWidth(), height = getHeight();
+    g.setFont (font);
+    g.setColour (textColour);
+    g.drawText (getButtonText(), textInset, 0, juce::jmax (0, juce::jmax (width - textInset, 0) - textInset), height,
+                juce::Justification (justification), true);
+
+    if (! filled && ! hoverFillMode && hoverValue > 0.001f && hoverRing)
+    {
+        g.setColour (juce::Colours::white.withAlpha (ringAlphaFor (hoverValue)));
+        g.strokePath (bodyPath (0.5f, 0.5f, std::max (w - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f), std::max (cornerRadius - 0.5f, 0.0f)),
+                      juce::PathStrokeType (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+}
