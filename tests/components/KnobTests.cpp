@@ -283,6 +283,19 @@ TEST (PhatLookAndFeel, FallsBackToTheStandardKnobWithoutAnImage)
     EXPECT_GT (drawn, 500);
 }
 
+TEST (PhatLookAndFeel, TakesTheEmbeddedKnobImageOnceThroughTheImageCache)
+{
+    PhatLookAndFeel first, second;
+
+    if (! first.getKnobImage().isValid())
+        GTEST_SKIP() << "the knob image is not embedded in this build";
+
+    EXPECT_EQ (first.getKnobImage().getWidth(), 160);
+    EXPECT_EQ (first.getKnobImage().getHeight(), 160);
+    // The cache keys the decoded image by the data's address: both instances share one bitmap.
+    EXPECT_EQ (first.getKnobImage().getPixelData(), second.getKnobImage().getPixelData());
+}
+
 TEST (PhatLookAndFeel, DrawsTextInTheEmbeddedTypefaces)
 {
     PhatLookAndFeel lnf { juce::Image() };
