@@ -40,7 +40,10 @@ public:
 
 TEST (WidgetGallery, EverythingInItsPlace)
 {
-    PhatLookAndFeel phat (makeTestKnobImage());
+    PhatLookAndFeel phat; // the drawn knob when the build carries it, else a stand-in
+    if (! phat.getKnobImage().isValid())
+        phat.setKnobImage (makeTestKnobImage());
+
     Backdrop editor;
     editor.setSize (512 + 256, 528);
     editor.setLookAndFeel (&phat);
