@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "common/PaintOutput.h"
+
 #include "components/BarButton.h"
 #include "components/EmbeddedFonts.h"
 
@@ -9,13 +11,7 @@ namespace
 {
 void writePng (const juce::Image& image, const juce::String& name)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory().getChildFile ("paint-output");
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    ASSERT_TRUE (brunolix::test::writePng (image, name));
 }
 
 juce::Image paintButton (BarButton& button)
