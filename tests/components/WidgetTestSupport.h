@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/PaintOutput.h"
+
 namespace brunolix::test
 {
 /** A mouse event for `target` at a position in its own coordinates, as the mouse source would send it. */
@@ -58,24 +60,10 @@ inline juce::Image render (juce::Component& c, float scale = 1.0f,
     return image;
 }
 
-/** The folder beside the test executable where rendered widgets are written for people to look at. */
-inline juce::File renderFolder()
-{
-    auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                      .getParentDirectory()
-                      .getChildFile ("rendered");
-    folder.createDirectory();
-    return folder;
-}
-
+/** Writes the picture beside the other rendered images, for people to look at. */
 inline void savePng (const juce::Image& image, const juce::String& name)
 {
-    const auto file = renderFolder().getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
-    juce::PNGImageFormat png;
-    ASSERT_TRUE (png.writeImageToStream (image, out));
+    EXPECT_TRUE (writePng (image, name)) << name;
 }
 
 /** A drawn stand-in for the pedal knob image: a dark disc with a light pointer to 12 o'clock. */
