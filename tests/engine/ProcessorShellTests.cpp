@@ -143,6 +143,7 @@ TEST (ProcessorShell, TransportTurnsOffWhenBlocksStopArriving)
         ASSERT_TRUE (processor.transportActive.load());
     }
 
+    processor.processBlock (buffer, midi);
     const auto stopped = juce::Time::getMillisecondCounterHiRes();
     EXPECT_TRUE (pumpMessagesUntil ([&] { return ! processor.transportActive.load(); }, 2000));
     EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - stopped, 190.0);
