@@ -38,6 +38,10 @@ RuvellesBrunolixAudioProcessor::RuvellesBrunolixAudioProcessor()
     lastMeterDecayTime = now;
 
     startTimer (timerIntervalMs);
+
+    // The live slot starts from whatever the tree holds now, so a fresh instance can show a change
+    // and a state saved from it reloads unchanged.
+    captureSlotBaseline (0);
 }
 
 RuvellesBrunolixAudioProcessor::~RuvellesBrunolixAudioProcessor()
@@ -66,8 +70,7 @@ void RuvellesBrunolixAudioProcessor::prepareToPlay (double sampleRate, int sampl
                                                                                       : fallbackSampleRate;
     maxBlockSize = samplesPerBlock > 0 ? samplesPerBlock : fallbackBlockSize;
 
-    // First preparation only: settings slots that are still empty take the live state
-    // (slotsInitialised). Owned by the settings slots.
+    initialiseSlotsOnFirstPrepare();
 
     inputMeterEnvelope.store (0.0f, std::memory_order_relaxed);
     outputMeterEnvelope.store (0.0f, std::memory_order_relaxed);
@@ -211,9 +214,6 @@ void RuvellesBrunolixAudioProcessor::setCurrentProgram (int) {}
 const juce::String RuvellesBrunolixAudioProcessor::getProgramName (int) { return "Default"; }
 void RuvellesBrunolixAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-void RuvellesBrunolixAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void RuvellesBrunolixAudioProcessor::setStateInformation (const void*, int) {}
-
 bool RuvellesBrunolixAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto output = layouts.getMainOutputChannelSet();
@@ -245,6 +245,7 @@ void RuvellesBrunolixAudioProcessor::timerCallback()
         transportActive.store (false, std::memory_order_relaxed);
 
     decayMeters();
+    updatePendingSlotDirty();
 }
 
 void RuvellesBrunolixAudioProcessor::decayMeters()
@@ -284,10 +285,6 @@ void RuvellesBrunolixAudioProcessor::decayMeters()
     inputMeterLevel.store (brunolix::meterPositionForEnvelope (inputEnvelope), std::memory_order_relaxed);
     outputMeterLevel.store (brunolix::meterPositionForEnvelope (outputEnvelope), std::memory_order_relaxed);
 }
-
-void RuvellesBrunolixAudioProcessor::parameterChanged (const juce::String&, float) {}
-
-void RuvellesBrunolixAudioProcessor::onPresetLoaded (const juce::String&) {}
 
 double RuvellesBrunolixAudioProcessor::nowSeconds() noexcept
 {

@@ -8,7 +8,9 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class PresetManager;
 
@@ -61,8 +63,61 @@ public:
     //==============================================================================
     // Settings slots and host state
 
+    /** Slot indexes are clamped: below 0 is slot A (0), above 1 is slot B (1). */
+    void switchToSlotA();
+    void switchToSlotB();
+    bool copySlot (int fromSlot, int toSlot);
+    bool copyActiveSlotToOther();
+    bool resetSlotToDefaults (int slot);
+
+    /** Exports a slot blob; the live slot from the parameter tree with pending values written. */
+    bool getSlotBlob (int slot, juce::MemoryBlock& blob);
+    bool getSlotState (int slot, juce::ValueTree& state);
+    /** Imports a slot blob; applies it at once when the slot is live. */
+    bool setSlotBlob (int slot, const juce::MemoryBlock& blob);
+    void setSlotInfo (int slot, const juce::String& presetId, bool dirty, bool hasBaseline,
+                      const std::vector<float>& baseline);
+
+    void setSlotPresetName (int slot, const juce::String& presetId);
+    void getSlotPresetNames (juce::String& presetA, juce::String& presetB);
+    void setSlotPresetNames (const juce::String& presetA, const juce::String& presetB);
+    void setSlotPresetAndBaseline (int slot, const juce::String& presetId);
+
+    void captureSlotBaseline (int slot);
+    void ensureSlotBaseline (int slot);
+    /** Compares the live values with the slot's baseline as the user reads them (display texts). */
+    void updateSlotDirty (int slot);
+
+    void captureLiveState (juce::MemoryBlock& blob);
+    /** Puts a slot blob into the parameter tree, keeping the live bypass. */
+    bool applySlotBlob (const juce::MemoryBlock& blob);
+
+    void extendChangeSuppression();
+    bool isChangeSuppressed() const;
+    void clearChangeSuppression();
+
     /** A preset was loaded into the parameter tree: the live slot takes its id and a new baseline. */
     void onPresetLoaded (const juce::String& presetId);
+
+    bool isValidStateBlob (const juce::MemoryBlock& blob) const;
+    static void stripBlobPresetProperties (juce::MemoryBlock& blob);
+    static juce::String formatValueForCompare (const juce::String& parameterID, float plainValue);
+
+    juce::String formatBaselineCsv (int slot) const;
+    void parseBaselineCsv (int slot, const juce::String& text);
+    static void decodeSlotBase64 (const juce::String& text, juce::MemoryBlock& blob);
+
+    /** setStateInformation's work; true when one of the two slots could be applied. */
+    bool restoreHostState (const void* data, int sizeInBytes);
+
+    /** The first preparation fills each still empty slot with the live state. */
+    void initialiseSlotsOnFirstPrepare();
+
+    /** Recomputes the live slot's dirty flag when a parameter change off the message thread asked
+        for it; the timer calls it. */
+    void updatePendingSlotDirty();
+
+    int getLiveSlot() const noexcept { return isStateA.load() ? 0 : 1; }
 
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
@@ -96,6 +151,13 @@ public:
     bool uiShortcutsEnabled = true;
     std::atomic<bool> notificationPending { false };
     bool suppressChangeTracking = false;
+
+    /** Clock of the change-suppression deadline; tests replace it to reach the counter's wrap. */
+    std::function<juce::uint32()> millisecondClock { [] { return juce::Time::getMillisecondCounter(); } };
+
+    /** Set by parameter changes off the message thread, where building texts and posting messages
+        is not allowed; the timer then recomputes the live slot's dirty flag. */
+    std::atomic<bool> liveSlotDirtyPending { false };
 
     //==============================================================================
     // Signal chain
