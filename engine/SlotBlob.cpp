@@ -108,7 +108,9 @@ private:
         return true;
     }
 
-    /** Blanks, comments and processing instructions, which the parser skips between tokens. */
+    /** Blanks, comments and (before the root only) processing instructions, which the parser
+        skips between tokens. After the root has opened, a processing instruction followed by text
+        sends JUCE's parser into an endless loop, so there it is refused. */
     bool skipMisc()
     {
         for (;;)
@@ -123,7 +125,7 @@ private:
             }
             else if (startsWith ("<?"))
             {
-                if (! skipPast (2, "?>"))
+                if (depth > 0 || rootSeen || ! skipPast (2, "?>"))
                     return false;
             }
             else
@@ -220,6 +222,7 @@ private:
     bool readOpeningTag()
     {
         ++p;
+        rootSeen = true;
 
         if (! readName())
             return false;
@@ -285,6 +288,7 @@ private:
     juce::String::CharPointerType p;
     const int maxDepth;
     int depth = 0;
+    bool rootSeen = false;
 };
 
 constexpr int binaryXmlHeaderBytes = 8;
