@@ -1,0 +1,504 @@
+#include <gtest/gtest.h>
+
+#include "SlotTestHelpers.h"
+#include "common/MessageLoop.h"
+#include "engine/SlotBlob.h"
+
+#include <thread>
+
+using namespace brunolix::test;
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+struct Values
+{
+    float drive, hpf, mix, limiter;
+};
+
+void setValues (RuvellesBrunolixAudioProcessor& p, const Values& v)
+{
+    setPlain (p, ParamIDs::drive, v.drive);
+    setPlain (p, ParamIDs::hpfHz, v.hpf);
+    setPlain (p, ParamIDs::mix, v.mix);
+    setPlain (p, ParamIDs::limiterMode, v.limiter);
+}
+
+void expectValues (RuvellesBrunolixAudioProcessor& p, const Values& v)
+{
+    EXPECT_NEAR (getPlain (p, ParamIDs::drive), v.drive, 1e-4f);
+    EXPECT_NEAR (getPlain (p, ParamIDs::hpfHz), v.hpf, v.hpf * 1e-5f);
+    EXPECT_NEAR (getPlain (p, ParamIDs::mix), v.mix, 1e-4f);
+    EXPECT_EQ (getPlain (p, ParamIDs::limiterMode), v.limiter);
+}
+
+juce::String presetOf (RuvellesBrunolixAudioProcessor& p, int slot)
+{
+    juce::String a, b;
+    p.getSlotPresetNames (a, b);
+    return slot == 0 ? a : b;
+}
+
+class CountingListener : public juce::ChangeListener
+{
+public:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++messages; }
+    int messages = 0;
+};
+
+constexpr Values valuesA { 7.5f, 120.0f, 80.0f, 2.0f };
+constexpr Values valuesB { 2.25f, 900.0f, 35.5f, 1.0f };
+
+//==============================================================================
+TEST (SlotSwitching, BeforeTheFirstPreparationTheEmptySlotRefusesTheSwitch)
+{
+    RuvellesBrunolixAudioProcessor p;
+    setValues (p, valuesA);
+    p.switchToSlotB();
+
+    EXPECT_TRUE (p.isStateA);
+    expectValues (p, valuesA);
+}
+
+TEST (SlotSwitching, AToBToARestoresEachSlotAndKeepsTheLastBypass)
+{
+    RuvellesBrunolixAudioProcessor p;
+    setValues (p, valuesA);
+    setBypass (p, true); // captured into A's blob, but slots never carry it
+    p.prepareToPlay (sampleRate, blockSize);
+
+    p.switchToSlotB();
+    ASSERT_FALSE (p.isStateA);
+    expectValues (p, valuesA); // the first preparation filled B with the live state
+    EXPECT_TRUE (bypassOn (p));
+    setValues (p, valuesB);
+    setBypass (p, false);
+
+    p.switchToSlotA();
+    ASSERT_TRUE (p.isStateA);
+    expectValues (p, valuesA);
+    EXPECT_FALSE (bypassOn (p));
+
+    setBypass (p, true);
+    p.switchToSlotB();
+    expectValues (p, valuesB);
+    EXPECT_TRUE (bypassOn (p));
+
+    p.switchToSlotB(); // already live: nothing happens
+    expectValues (p, valuesB);
+}
+
+TEST (SlotSwitching, FirstPreparationFillsOnlyEmptySlots)
+{
+    RuvellesBrunolixAudioProcessor source;
+    setValues (source, valuesB);
+    source.prepareToPlay (sampleRate, blockSize);
+    juce::MemoryBlock blobB;
+    ASSERT_TRUE (source.getSlotBlob (1, blobB));
+
+    RuvellesBrunolixAudioProcessor p;
+    ASSERT_TRUE (p.setSlotBlob (1, blobB));
+    setValues (p, valuesA);
+    p.prepareToPlay (sampleRate, blockSize);
+
+    juce::MemoryBlock storedA;
+    {
+        const juce::SpinLock::ScopedLockType lock (p.slotBlobLock);
+        storedA = p.slotBlob[0];
+    }
+    EXPECT_FALSE (storedA.isEmpty());
+
+    p.switchToSlotB();
+    expectValues (p, valuesB);
+    p.switchToSlotA();
+    expectValues (p, valuesA);
+}
+
+TEST (SlotSwitching, SwitchingTakesABaselineForASlotWithoutOne)
+{
+    RuvellesBrunolixAudioProcessor p;
+    p.prepareToPlay (sampleRate, blockSize);
+    ASSERT_FALSE (p.slotHasBaseline[1]);
+
+    p.switchToSlotB();
+    EXPECT_TRUE (p.slotHasBaseline[1]);
+    EXPECT_FALSE (p.slotDirty[1]);
+
+    setPlain (p, ParamIDs::drive, 9.0f);
+    EXPECT_TRUE (p.slotDirty[1]);
+}
+
+//==============================================================================
+struct DirtyCase
+{
+    const char* name;
+    const char* id;
+    float baseline;
+    float changed;
+    bool dirty;
+};
+
+class SlotDirtyFlag : public ::testing::TestWithParam<DirtyCase>
+{
+};
+
+TEST_P (SlotDirtyFlag, FollowsTheDisplayedText)
+{
+    const auto& c = GetParam();
+    RuvellesBrunolixAudioProcessor p;
+    setPlain (p, c.id, c.baseline);
+    p.captureSlotBaseline (0);
+
+    setPlain (p, c.id, c.changed);
+    EXPECT_EQ (p.slotDirty[0].load(), c.dirty);
+
+    setPlain (p, c.id, c.baseline);
+    EXPECT_FALSE (p.slotDirty[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Decisions, SlotDirtyFlag,
+    ::testing::Values (DirtyCase { "DriveHundredth", ParamIDs::drive, 5.0f, 5.01f, true },
+                       DirtyCase { "DriveSame", ParamIDs::drive, 5.0f, 5.0f, false },
+                       DirtyCase { "HpfBelowHalfHertz", ParamIDs::hpfHz, 10.0f, 10.4f, false },
+                       DirtyCase { "HpfAboveHalfHertz", ParamIDs::hpfHz, 10.0f, 10.6f, true },
+                       DirtyCase { "LpfWholeHertz", ParamIDs::lpfHz, 20000.0f, 19999.0f, true },
+                       DirtyCase { "MixRoundsToSamePercent", ParamIDs::mix, 100.0f, 99.6f, false },
+                       DirtyCase { "MixRoundsToOtherPercent", ParamIDs::mix, 100.0f, 99.4f, true },
+                       DirtyCase { "InputGainHundredth", ParamIDs::inputGain, 0.0f, -0.01f, true },
+                       DirtyCase { "LimiterChoice", ParamIDs::limiterMode, 0.0f, 1.0f, true },
+                       DirtyCase { "ChannelMode", ParamIDs::channelMode, 0.0f, 1.0f, true },
+                       DirtyCase { "Polarity", ParamIDs::wetPolarity, 0.0f, 1.0f, true },
+                       DirtyCase { "DelayHundredth", ParamIDs::delayMs, 0.0f, 0.01f, true }),
+    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
+
+TEST (SlotDirtyFlag, BypassNeverMarksASlot)
+{
+    RuvellesBrunolixAudioProcessor p;
+
+    for (auto on : { true, false, true })
+    {
+        setBypass (p, on);
+        EXPECT_FALSE (p.slotDirty[0]);
+    }
+}
+
+TEST (SlotDirtyFlag, AFreshInstanceShowsItsFirstChange)
+{
+    RuvellesBrunolixAudioProcessor p;
+    EXPECT_TRUE (p.slotHasBaseline[0]);
+    setPlain (p, ParamIDs::tone, 6.0f);
+    EXPECT_TRUE (p.slotDirty[0]);
+}
+
+TEST (SlotDirtyFlag, ASlotWithoutBaselineNeverTurnsDirty)
+{
+    RuvellesBrunolixAudioProcessor p;
+    p.setSlotInfo (0, "User/X", true, false, {});
+    setPlain (p, ParamIDs::drive, 9.0f);
+    EXPECT_FALSE (p.slotDirty[0]);
+}
+
+TEST (SlotDirtyFlag, ChangesOffTheMessageThreadAreRecomputedByTheTimer)
+{
+    RuvellesBrunolixAudioProcessor p;
+    ASSERT_FALSE (p.slotDirty[0]);
+
+    std::thread automation ([&p] { setPlain (p, ParamIDs::drive, 8.0f); });
+    automation.join();
+
+    // The message thread is held here, so nothing has recomputed the flag yet.
+    EXPECT_FALSE (p.slotDirty[0]);
+    EXPECT_TRUE (p.liveSlotDirtyPending);
+    EXPECT_TRUE (pumpMessagesUntil ([&p] { return p.slotDirty[0].load(); }, 1000));
+    EXPECT_FALSE (p.liveSlotDirtyPending);
+}
+
+// The deadline counts in the millisecond counter, which wraps after 49.7 days.
+struct ClockCase
+{
+    const char* name;
+    juce::uint32 captureAt;   // when a deadline is set; 0 for none
+    juce::uint32 changeAt;
+    bool counted;
+};
+
+class SuppressionDeadline : public ::testing::TestWithParam<ClockCase>
+{
+};
+
+TEST_P (SuppressionDeadline, IgnoresChangesOnlyBeforeARunningDeadline)
+{
+    const auto& c = GetParam();
+    RuvellesBrunolixAudioProcessor p;
+    juce::uint32 now = c.captureAt;
+    p.millisecondClock = [&now] { return now; };
+    p.captureSlotBaseline (0);
+
+    if (c.captureAt != 0)
+        p.extendChangeSuppression();
+
+    now = c.changeAt;
+    setPlain (p, ParamIDs::drive, 7.0f);
+    EXPECT_EQ (p.slotDirty[0].load(), c.counted);
+    p.millisecondClock = [] { return juce::Time::getMillisecondCounter(); };
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Clock, SuppressionDeadline,
+    ::testing::Values (ClockCase { "NoDeadlineEarlyInTheCycle", 0, 1000, true },
+                       ClockCase { "NoDeadlineLateInTheCycle", 0, 0x90000000u, true },
+                       ClockCase { "NoDeadlineJustBeforeTheWrap", 0, 0xffffff00u, true },
+                       ClockCase { "InsideTheDeadline", 5000, 5100, false },
+                       ClockCase { "AfterTheDeadline", 5000, 5201, true },
+                       ClockCase { "InsideADeadlineAcrossTheWrap", 0xffffff80u, 0x00000010u, false },
+                       ClockCase { "AfterADeadlineAcrossTheWrap", 0xffffff80u, 0x00000049u, true },
+                       ClockCase { "DeadlineLandingOnZero", 0xffffff38u, 0xffffff40u, false }),
+    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
+
+//==============================================================================
+TEST (SlotCopy, SameSlotAfterClampingIsANoOp)
+{
+    for (const auto& [from, to] : std::vector<std::pair<int, int>> { { 0, 0 }, { -3, 0 }, { 1, 7 } })
+    {
+        RuvellesBrunolixAudioProcessor p;
+        setValues (p, valuesA);
+        p.setSlotPresetName (0, "User/Alpha");
+        const auto before = snapshot (p);
+
+        EXPECT_TRUE (p.copySlot (from, to));
+        EXPECT_EQ (snapshot (p), before);
+        EXPECT_EQ (presetOf (p, 0), "User/Alpha");
+        EXPECT_EQ (presetOf (p, 1), "Factory/Default");
+        EXPECT_TRUE (p.isStateA);
+    }
+}
+
+TEST (SlotCopy, CopyOntoTheLiveSlotAppliesValuesAndMetadataButNotTheBypass)
+{
+    RuvellesBrunolixAudioProcessor p;
+    setValues (p, valuesA);
+    p.setSlotPresetAndBaseline (0, "User/Alpha");
+    setPlain (p, ParamIDs::tone, 7.0f);
+    ASSERT_TRUE (p.slotDirty[0]);
+    const auto baselineA = p.slotBaseline[0];
+
+    p.prepareToPlay (sampleRate, blockSize);
+    p.switchToSlotB();
+    setValues (p, valuesB);
+    setBypass (p, true);
+
+    ASSERT_TRUE (p.copySlot (0, 1));
+    expectValues (p, valuesA);
+    EXPECT_NEAR (getPlain (p, ParamIDs::tone), 7.0f, 1e-4f);
+    EXPECT_TRUE (bypassOn (p));
+    EXPECT_EQ (presetOf (p, 1), "User/Alpha");
+    EXPECT_TRUE (p.slotDirty[1]);
+    EXPECT_EQ (p.slotBaseline[1], baselineA);
+}
+
+TEST (SlotCopy, ACopyRightAfterAKnobMoveCarriesTheMove)
+{
+    RuvellesBrunolixAudioProcessor p;
+    p.prepareToPlay (sampleRate, blockSize);
+    setPlain (p, ParamIDs::drive, 3.3f);
+
+    ASSERT_TRUE (p.copyActiveSlotToOther());
+    setPlain (p, ParamIDs::drive, 1.0f);
+    p.switchToSlotB();
+    EXPECT_NEAR (getPlain (p, ParamIDs::drive), 3.3f, 1e-4f);
+}
+
+TEST (SlotCopy, AnInvalidSourceFailsAndLeavesTheTarget)
+{
+    RuvellesBrunolixAudioProcessor p; // B still empty
+    p.setSlotPresetName (0, "User/Alpha");
+    EXPECT_FALSE (p.copySlot (1, 0));
+    EXPECT_EQ (presetOf (p, 0), "User/Alpha");
+}
+
+//==============================================================================
+TEST (SlotReset, TheLiveSlotTakesEveryDefaultButKeepsTheBypass)
+{
+    RuvellesBrunolixAudioProcessor fresh;
+    const auto defaults = snapshot (fresh);
+
+    RuvellesBrunolixAudioProcessor p;
+    setValues (p, valuesA);
+    setPlain (p, ParamIDs::outputGain, -6.0f);
+    p.setSlotPresetAndBaseline (0, "User/Alpha");
+    setBypass (p, true);
+
+    ASSERT_TRUE (p.resetSlotToDefaults (0));
+
+    auto expected = defaults;
+    expected[(size_t) RawParam::bypass] = 1.0f;
+    EXPECT_EQ (snapshot (p), expected);
+    EXPECT_EQ (presetOf (p, 0), "Factory/Default");
+    EXPECT_FALSE (p.slotDirty[0]);
+    EXPECT_EQ (p.slotBaseline[0], fresh.slotBaseline[0]);
+}
+
+TEST (SlotReset, TheOtherSlotIsResetWithoutTouchingTheLiveValues)
+{
+    RuvellesBrunolixAudioProcessor p;
+    setValues (p, valuesA);
+    p.prepareToPlay (sampleRate, blockSize);
+    const auto before = snapshot (p);
+
+    ASSERT_TRUE (p.resetSlotToDefaults (5));
+    EXPECT_EQ (snapshot (p), before);
+
+    p.switchToSlotB();
+    expectValues (p, { 5.0f, 10.0f, 100.0f, 0.0f });
+    EXPECT_FALSE (p.slotDirty[1]);
+}
+
+//==============================================================================
+TEST (SlotExchange, TheInactiveSlotExportsItsStoredBytes)
+{
+    RuvellesBrunolixAudioProcessor p;
+    p.prepareToPlay (sampleRate, blockSize);
+
+    juce::MemoryBlock exported, stored;
+    ASSERT_TRUE (p.getSlotBlob (1, exported));
+    {
+        const juce::SpinLock::ScopedLockType lock (p.slotBlobLock);
+        stored = p.slotBlob[1];
+    }
+    EXPECT_EQ (exported, stored);
+
+    juce::ValueTree state;
+    ASSERT_TRUE (p.getSlotState (1, state));
+    EXPECT_TRUE (state.hasType ("BRUNOLIXParamsV3_RESET"));
+    EXPECT_EQ (state.getNumChildren(), numSlotParameters);
+    EXPECT_FALSE (state.getChildWithProperty ("id", "bypassOn").isValid());
+
+    RuvellesBrunolixAudioProcessor empty;
+    EXPECT_FALSE (empty.getSlotState (1, state));
+    EXPECT_FALSE (state.isValid());
+}
+
+TEST (SlotExchange, ImportStripsNonSlotContentAndAppliesToTheLiveSlot)
+{
+    RuvellesBrunolixAudioProcessor source;
+    setValues (source, valuesB);
+    auto tree = source.parameters.copyState();
+    tree.setProperty ("isStateA", 0, nullptr);
+    tree.setProperty ("presetName", "User/Sneaky", nullptr);
+    tree.getChildWithProperty ("id", "bypassOn").setProperty ("value", 1.0, nullptr);
+    const auto blob = wrapXml (*tree.createXml());
+
+    RuvellesBrunolixAudioProcessor p;
+    ASSERT_TRUE (p.setSlotBlob (1, blob));
+    juce::MemoryBlock stored;
+    {
+        const juce::SpinLock::ScopedLockType lock (p.slotBlobLock);
+        stored = p.slotBlob[1];
+    }
+    const auto storedXml = parseOwnBlob (stored);
+    ASSERT_NE (storedXml, nullptr);
+    EXPECT_FALSE (storedXml->hasAttribute ("isStateA"));
+    EXPECT_FALSE (storedXml->hasAttribute ("presetName"));
+    EXPECT_EQ (storedXml->getNumChildElements(), numSlotParameters);
+
+    ASSERT_TRUE (p.setSlotBlob (0, blob));
+    expectValues (p, valuesB);
+    EXPECT_FALSE (bypassOn (p));
+}
+
+TEST (SlotExchange, RefusedImportsChangeNothing)
+{
+    const juce::MemoryBlock refused[] = { {},
+                                          wrapText ("<BRUNOLIXStateV3_RESET/>"),
+                                          wrapText ("<brunolixparamsv3_reset/>"),
+                                          wrapText ("<BRUNOLIXParamsV3_RESET><PARAM><x/></PARAM></BRUNOLIXParamsV3_RESET>"),
+                                          juce::MemoryBlock (SlotBlob::maxSlotBlobBytes + 1, true) };
+
+    for (const auto& blob : refused)
+    {
+        RuvellesBrunolixAudioProcessor p;
+        setValues (p, valuesA);
+        p.prepareToPlay (sampleRate, blockSize);
+        juce::MemoryBlock storedBefore;
+        {
+            const juce::SpinLock::ScopedLockType lock (p.slotBlobLock);
+            storedBefore = p.slotBlob[1];
+        }
+        const auto before = snapshot (p);
+
+        EXPECT_FALSE (p.setSlotBlob (1, blob));
+        EXPECT_FALSE (p.setSlotBlob (0, blob));
+        EXPECT_EQ (snapshot (p), before);
+        const juce::SpinLock::ScopedLockType lock (p.slotBlobLock);
+        EXPECT_EQ (p.slotBlob[1], storedBefore);
+    }
+}
+
+//==============================================================================
+TEST (SlotInfo, MetadataIsCleanedOnTheWayIn)
+{
+    RuvellesBrunolixAudioProcessor p;
+
+    p.setSlotInfo (1, "User/Y", true, false, { 0.5f });
+    EXPECT_FALSE (p.slotDirty[1]);
+    EXPECT_FALSE (p.slotHasBaseline[1]);
+
+    const std::vector<float> ten { 0.1f, 2.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), 0.5f,
+                                   0.6f, 0.7f, 0.8f, 0.9f, 1.0f };
+    p.setSlotInfo (1, "User/Y", true, true, ten);
+    EXPECT_TRUE (p.slotDirty[1]);
+    const std::array<float, numSlotParameters> expected { 0.1f, 1.0f, 0.0f, 0.0f, 0.5f, 0.6f, 0.7f,
+                                                          0.8f, 0.9f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    EXPECT_EQ (p.slotBaseline[1], expected);
+
+    p.setSlotPresetName (5, "   ");
+    EXPECT_EQ (presetOf (p, 1), "Factory/Default");
+    p.setSlotPresetName (-2, "  User/Z ");
+    EXPECT_EQ (presetOf (p, 0), "User/Z");
+}
+
+TEST (SlotInfo, APresetLoadNamesAndRebaselinesTheLiveSlot)
+{
+    RuvellesBrunolixAudioProcessor p;
+    p.prepareToPlay (sampleRate, blockSize);
+    p.switchToSlotB();
+    setPlain (p, ParamIDs::drive, 9.5f);
+    ASSERT_TRUE (p.slotDirty[1]);
+
+    p.onPresetLoaded ("User/Crunch");
+    EXPECT_EQ (presetOf (p, 1), "User/Crunch");
+    EXPECT_EQ (presetOf (p, 0), "Factory/Default");
+    EXPECT_FALSE (p.slotDirty[1]);
+    EXPECT_FLOAT_EQ (p.slotBaseline[1][2], 0.95f);
+}
+
+TEST (SlotNotifications, EveryOperationReachesTheEditor)
+{
+    RuvellesBrunolixAudioProcessor p;
+    CountingListener listener;
+    p.addChangeListener (&listener);
+    p.prepareToPlay (sampleRate, blockSize);
+    pumpMessages (20);
+
+    const std::function<void()> operations[] = {
+        [&p] { p.switchToSlotB(); },
+        [&p] { p.copySlot (1, 0); },
+        [&p] { p.resetSlotToDefaults (0); },
+        [&p] { p.setSlotInfo (0, "User/A", false, true, {}); },
+        [&p] { p.onPresetLoaded ("User/B"); },
+        [&p] { setPlain (p, ParamIDs::drive, 9.0f); },
+    };
+
+    for (const auto& operation : operations)
+    {
+        const auto before = listener.messages;
+        operation();
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return listener.messages > before; }, 500));
+    }
+
+    p.removeChangeListener (&listener);
+}
+} // namespace
