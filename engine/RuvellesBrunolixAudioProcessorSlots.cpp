@@ -532,6 +532,21 @@ bool RuvellesBrunolixAudioProcessor::restoreHostState (const void* data, int siz
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (rootElement))
         return false;
 
+    std::array<juce::MemoryBlock, 2> blobs;
+
+    for (size_t i = 0; i < blobs.size(); ++i)
+    {
+        const auto* child = findChildIgnoringCase (*xml, i == 0 ? stateAElement : stateBElement);
+        decodeSlotBase64 (child != nullptr ? child->getAllSubText() : juce::String(), blobs[i]);
+        stripBlobPresetProperties (blobs[i]);
+    }
+
+    // A state in which neither slot can be applied is refused as a whole: taking its names, flags
+    // and (empty) blobs would wipe the user's other slot and leave metadata that no longer
+    // matches the live values.
+    if (! isValidStateBlob (blobs[0]) && ! isValidStateBlob (blobs[1]))
+        return false;
+
     setSlotPresetNames (xml->getStringAttribute (Attr::slotPresetA, fallbackPresetId),
                         xml->getStringAttribute (Attr::slotPresetB, fallbackPresetId));
 
@@ -542,15 +557,6 @@ bool RuvellesBrunolixAudioProcessor::restoreHostState (const void* data, int siz
     slotHasBaseline[1] = readIntFlag (*xml, Attr::slotHasBaselineB, false);
     parseBaselineCsv (0, xml->getStringAttribute (Attr::slotBaselineA));
     parseBaselineCsv (1, xml->getStringAttribute (Attr::slotBaselineB));
-
-    std::array<juce::MemoryBlock, 2> blobs;
-
-    for (size_t i = 0; i < blobs.size(); ++i)
-    {
-        const auto* child = findChildIgnoringCase (*xml, i == 0 ? stateAElement : stateBElement);
-        decodeSlotBase64 (child != nullptr ? child->getAllSubText() : juce::String(), blobs[i]);
-        stripBlobPresetProperties (blobs[i]);
-    }
 
     {
         const juce::SpinLock::ScopedLockType lock (slotBlobLock);
