@@ -1,0 +1,259 @@
+// The host state through the built VST3 bundle, loaded the way a DAW loads it.
+
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "common/MessageLoop.h"
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+juce::File findBundle()
+{
+    const auto* dir = std::getenv ("BRUNOLIX_VST3_BINARY_DIR");
+
+    if (dir == nullptr)
+        return {};
+
+    for (auto folder = juce::File (juce::String (dir)); folder.getParentDirectory() != folder;
+         folder = folder.getParentDirectory())
+        if (folder.getFileExtension() == ".vst3")
+            return folder;
+
+    return {};
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, findBundle().getFullPathName());
+
+    if (types.isEmpty())
+        return {};
+
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
+
+    if (instance != nullptr)
+        instance->prepareToPlay (sampleRate, blockSize);
+
+    return instance;
+}
+
+/** Runs blocks and the message loop, so that parameter changes travel between the host's cache,
+    the controller and the processor. */
+void settle (juce::AudioPluginInstance& instance)
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        instance.processBlock (buffer, midi);
+        brunolix::test::pumpMessages (30);
+    }
+}
+
+juce::String describe (const juce::MemoryBlock& ownBlob)
+{
+    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (ownBlob.getData(), (int) ownBlob.getSize()))
+        return xml->toString();
+
+    return "(no XML)";
+}
+
+std::vector<float> parameterValues (juce::AudioPluginInstance& instance)
+{
+    std::vector<float> values;
+
+    for (auto* parameter : instance.getParameters())
+        values.push_back (parameter->getValue());
+
+    return values;
+}
+
+juce::MemoryBlock hostState (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock block;
+    instance.getStateInformation (block);
+    return block;
+}
+
+/** The plug-in's own blob inside the host's wrapper. */
+juce::MemoryBlock componentState (const juce::MemoryBlock& hostBlob)
+{
+    juce::MemoryBlock component;
+
+    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (hostBlob.getData(), (int) hostBlob.getSize()))
+        if (auto* element = xml->getChildByName ("IComponent"))
+            component.fromBase64Encoding (element->getAllSubText());
+
+    return component;
+}
+
+/** Hands the plug-in a blob of our choosing as its component state. */
+juce::MemoryBlock wrapForHost (const juce::MemoryBlock& componentBlob)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (componentBlob.toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (state, block);
+    return block;
+}
+
+juce::MemoryBlock wrapText (const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+class Vst3State : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! findBundle().isDirectory())
+            GTEST_SKIP() << "BRUNOLIX.vst3 not built";
+    }
+};
+
+TEST_F (Vst3State, SaveAndRestoreGiveBackEveryParameterAndBothSlots)
+{
+    auto first = loadPlugin();
+    ASSERT_NE (first, nullptr);
+
+    juce::Random random (4711);
+
+    for (auto* parameter : first->getParameters())
+        parameter->setValueNotifyingHost (0.1f + 0.8f * random.nextFloat());
+
+    settle (*first);
+    const auto firstState = hostState (*first);
+
+    // The host's cache keeps the values it sent; after a restore it holds what the plug-in reports
+    // (choices and steps snapped), which is what a second round trip must keep exactly.
+    auto source = loadPlugin();
+    ASSERT_NE (source, nullptr);
+    source->setStateInformation (firstState.getData(), (int) firstState.getSize());
+    settle (*source);
+    const auto saved = hostState (*source);
+    const auto expected = parameterValues (*source);
+
+    const auto ownBlob = componentState (saved);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (ownBlob.getData(), (int) ownBlob.getSize());
+    ASSERT_NE (xml, nullptr);
+    ASSERT_TRUE (xml->hasTagName ("BRUNOLIXStateV3_RESET"));
+    EXPECT_TRUE (xml->getChildByName ("STATE_A")->getAllSubText().length() > 10);
+    EXPECT_TRUE (xml->getChildByName ("STATE_B")->getAllSubText().length() > 10);
+    EXPECT_EQ (xml->getStringAttribute ("bypassOn"), expected[0] > 0.5f ? "1" : "0");
+
+    auto restored = loadPlugin();
+    ASSERT_NE (restored, nullptr);
+    restored->setStateInformation (saved.getData(), (int) saved.getSize());
+    settle (*restored);
+
+    const auto values = parameterValues (*restored);
+    ASSERT_EQ (values.size(), expected.size());
+
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ (values[i], expected[i]) << restored->getParameters()[(int) i]->getName (64);
+
+    // Both slots, their names, flags and baselines come back: the plug-in saves the same bytes.
+    const auto resaved = componentState (hostState (*restored));
+    EXPECT_EQ (resaved, ownBlob) << describe (resaved) << "\n----\n" << describe (ownBlob);
+}
+
+TEST_F (Vst3State, ThousandsOfMalformedBlobsChangeNothing)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    for (auto* parameter : plugin->getParameters())
+        parameter->setValueNotifyingHost (0.3f);
+
+    settle (*plugin);
+    const auto start = hostState (*plugin);
+    plugin->setStateInformation (start.getData(), (int) start.getSize()); // the host's cache now holds the plug-in's values
+    settle (*plugin);
+    const auto before = parameterValues (*plugin);
+    const auto ownBefore = componentState (hostState (*plugin));
+    const auto text = juce::AudioProcessor::getXmlFromBinary (ownBefore.getData(), (int) ownBefore.getSize())
+                          ->toString (juce::XmlElement::TextFormat().singleLine());
+    const auto stateBIndex = text.indexOf ("<STATE_B>");
+    ASSERT_GT (stateBIndex, 0);
+
+    juce::Random random (8086);
+    const juce::String hostileCounts[] = { "-1.", "4294967295.", "2000000000.", "1048577.AAAA", "0.", "" };
+
+    for (int round = 0; round < 3000; ++round)
+    {
+        juce::MemoryBlock blob;
+
+        switch (round % 5)
+        {
+            case 0: // random bytes
+                blob.setSize ((size_t) random.nextInt (3000));
+                random.fillBitsRandomly (blob.getData(), blob.getSize());
+                break;
+
+            case 1: // the real text cut off before the end of its last slot
+                blob = wrapText (text.substring (0, random.nextInt (stateBIndex + 20)));
+                break;
+
+            case 2: // hostile byte counts in both slots
+            {
+                auto xml = juce::parseXML (text);
+                for (auto* name : { "STATE_A", "STATE_B" })
+                {
+                    auto* element = xml->getChildByName (name);
+                    element->deleteAllChildElements();
+                    element->addTextElement (hostileCounts[random.nextInt ((int) std::size (hostileCounts))]
+                                             + juce::String (random.nextInt (1000)));
+                }
+                juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+                break;
+            }
+
+            case 3: // deep nesting
+            {
+                const auto depth = 3 + random.nextInt (200000);
+                blob = wrapText ("<BRUNOLIXStateV3_RESET>" + juce::String::repeatedString ("<a>", depth)
+                                 + juce::String::repeatedString ("</a>", depth) + "</BRUNOLIXStateV3_RESET>");
+                break;
+            }
+
+            default: // another root element, or the right one with the wrong case in the middle
+            {
+                auto renamed = text.replace ("BRUNOLIXStateV3_RESET", random.nextBool() ? "BRUNOLIXStateV2" : "BRUNOLIXParamsV3_RESET");
+                blob = wrapText (renamed);
+                break;
+            }
+        }
+
+        const auto wrapped = wrapForHost (blob);
+        plugin->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+
+        if (round % 250 == 0)
+        {
+            settle (*plugin);
+            ASSERT_EQ (parameterValues (*plugin), before) << round;
+        }
+    }
+
+    settle (*plugin);
+    EXPECT_EQ (parameterValues (*plugin), before);
+    EXPECT_EQ (componentState (hostState (*plugin)), ownBefore);
+}
+} // namespace
