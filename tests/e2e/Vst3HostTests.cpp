@@ -1,34 +1,23 @@
 #include <gtest/gtest.h>
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "e2e/Vst3TestHost.h"
 
 #include <cmath>
-#include <cstdlib>
 
 // Loads the built BRUNOLIX.vst3 through JUCE's own VST3 hosting and checks what a DAW sees.
 namespace
 {
-juce::File findBundle()
-{
-    // The build passes the folder of the bundle's shared object: BRUNOLIX.vst3/Contents/<arch>.
-    if (const auto* binaryDir = std::getenv ("BRUNOLIX_VST3_BINARY_DIR"))
-        return juce::File (binaryDir).getParentDirectory().getParentDirectory();
-
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/BRUNOLIX.vst3");
-}
-
 class Vst3Host : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        bundle = findBundle();
+        const auto bundle = brunolix::test::findBundle();
         ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
 
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, bundle.getFullPathName());
-        ASSERT_EQ (found.size(), 1);
-        description = *found[0];
+        const auto found = brunolix::test::describeBundle();
+        ASSERT_NE (found, nullptr);
+        description = *found;
     }
 
     std::unique_ptr<juce::AudioPluginInstance> createInstance (double sampleRate = 48000.0, int blockSize = 512)
@@ -40,7 +29,6 @@ protected:
     }
 
     juce::VST3PluginFormat format;
-    juce::File bundle;
     juce::PluginDescription description;
 };
 

@@ -4,63 +4,16 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "common/MessageLoop.h"
+#include "e2e/Vst3TestHost.h"
 
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
-
-juce::File findBundle()
-{
-    const auto* dir = std::getenv ("BRUNOLIX_VST3_BINARY_DIR");
-
-    if (dir == nullptr)
-        return {};
-
-    for (auto folder = juce::File (juce::String (dir)); folder.getParentDirectory() != folder;
-         folder = folder.getParentDirectory())
-        if (folder.getFileExtension() == ".vst3")
-            return folder;
-
-    return {};
-}
-
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, findBundle().getFullPathName());
-
-    if (types.isEmpty())
-        return {};
-
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
-
-    if (instance != nullptr)
-        instance->prepareToPlay (sampleRate, blockSize);
-
-    return instance;
-}
-
-/** Runs blocks and the message loop, so that parameter changes travel between the host's cache,
-    the controller and the processor. */
-void settle (juce::AudioPluginInstance& instance)
-{
-    for (int i = 0; i < 2; ++i)
-    {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        buffer.clear();
-        juce::MidiBuffer midi;
-        instance.processBlock (buffer, midi);
-        brunolix::test::pumpMessages (30);
-    }
-}
+using brunolix::test::findBundle;
+using brunolix::test::loadPlugin;
+using brunolix::test::settle;
 
 juce::String describe (const juce::MemoryBlock& ownBlob)
 {
