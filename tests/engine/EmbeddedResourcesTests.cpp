@@ -2,6 +2,7 @@
 
 #include "engine/EmbeddedResources.h"
 #include "engine/ParameterLayout.h"
+#include "PresetCharacter.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -271,4 +272,174 @@ TEST (FactoryPresets, DefaultIsExactlyAFreshParameterTree)
     EXPECT_EQ (written.getMemoryBlock(), resource ("Default_orv"));
     EXPECT_EQ (written.getDataSize(), 687u);
 }
+//==============================================================================
+// The factory presets' sound: each is loaded into a processor as a new instance loads its default,
+// rendered with known signals and measured against the default preset.
+
+using brunolix::test::toDb;
+using namespace brunolix::test::character;
+
+enum class Trait
+{
+    loudness,    // pink noise at -20 dBFS RMS
+    hotLoudness, // pink noise at -10 dBFS RMS
+    saturation,  // distortion of a 500 Hz sine at -20 dBFS
+    brightness,  // 5 kHz against 300 Hz
+    presence,    // 2.5 kHz against 1 kHz
+    lowCut,      // 40 Hz against 300 Hz
+    bassCut,     // 100 Hz against 300 Hz
+    highCut      // 16 kHz against 5 kHz
+};
+
+const char* nameOf (Trait trait)
+{
+    switch (trait)
+    {
+        case Trait::loudness: return "loudness";
+        case Trait::hotLoudness: return "hot loudness";
+        case Trait::saturation: return "saturation";
+        case Trait::brightness: return "brightness";
+        case Trait::presence: return "presence";
+        case Trait::lowCut: return "low cut";
+        case Trait::bassCut: return "bass cut";
+        case Trait::highCut: return "high cut";
+    }
+
+    return "";
+}
+
+/** A trait in dB against the default preset. */
+double against (Trait trait, const Figures& preset, const Figures& reference)
+{
+    switch (trait)
+    {
+        case Trait::loudness: return preset.loudness - reference.loudness;
+        case Trait::hotLoudness: return preset.hotLoudness - reference.hotLoudness;
+        case Trait::saturation: return toDb (preset.distortion / reference.distortion);
+        case Trait::brightness: return preset.brightness - reference.brightness;
+        case Trait::presence: return preset.presence - reference.presence;
+        case Trait::lowCut: return preset.lowCut - reference.lowCut;
+        case Trait::bassCut: return preset.bassCut - reference.bassCut;
+        case Trait::highCut: return preset.highCut - reference.highCut;
+    }
+
+    return 0.0;
+}
+
+struct TraitRange
+{
+    Trait trait;
+    double low, high; // dB against the default preset
+};
+
+constexpr double unbounded = 1000.0;
+
+TraitRange atLeast (Trait trait, double dB) { return { trait, dB, unbounded }; }
+TraitRange atMost (Trait trait, double dB) { return { trait, -unbounded, dB }; }
+
+struct PresetSound
+{
+    const char* fileName;
+    double limiter; // off, safe or aggro
+    bool dualMono;
+    std::vector<TraitRange> traits;
+};
+
+// "Light" and "low" drive distort far less than the default's middle setting, "moderate" about as
+// much, "a little above the middle" clearly more and the full setting most of all. Cut-offs near a
+// frequency show as a cut there against the default, a Level below 0 dB as a quieter preset.
+void PrintTo (const PresetSound& row, std::ostream* os) { *os << row.fileName; }
+
+const PresetSound presetSounds[] = {
+    { "All At Eleven.orv", safe, false,
+      { atLeast (Trait::saturation, 15), atLeast (Trait::brightness, 10), atLeast (Trait::presence, 4) } },
+    { "Bass Grind.orv", safe, false,
+      { { Trait::saturation, 4, 14 }, atLeast (Trait::presence, 2), atMost (Trait::highCut, -12),
+        atMost (Trait::hotLoudness, -1) } },
+    { "Brunolix Push.orv", off, false,
+      { atMost (Trait::saturation, -8), atLeast (Trait::hotLoudness, 2) } },
+    { "Classic Tubescreamer.orv", off, false,
+      { atMost (Trait::saturation, -8), { Trait::brightness, 1, 6 }, atLeast (Trait::hotLoudness, 1) } },
+    { "Clicky Kick.orv", safe, false, { atMost (Trait::saturation, -5), atLeast (Trait::presence, 3) } },
+    { "Crunchy Vox.orv", aggro, false,
+      { { Trait::saturation, -4, 4 }, atMost (Trait::lowCut, -8), atMost (Trait::highCut, -8),
+        atMost (Trait::loudness, -1) } },
+    { "Default.orv", off, false, {} },
+    { "Drum Rooms Push.orv", safe, true,
+      { atMost (Trait::brightness, -2), atMost (Trait::lowCut, -3), atMost (Trait::highCut, -8) } },
+    { "Overheads Detail.orv", safe, false,
+      { atMost (Trait::saturation, -8), atMost (Trait::lowCut, -20), atMost (Trait::bassCut, -8) } },
+    { "Snappy Snare.orv", safe, false,
+      { atMost (Trait::saturation, -5), atMost (Trait::lowCut, -8), atMost (Trait::highCut, -6) } },
+};
+
+const Figures& defaultPresetFigures()
+{
+    static const auto figures = []
+    {
+        PresetRig preset (PresetRig::Embedded { "Default.orv" });
+        return measure (preset);
+    }();
+
+    return figures;
+}
+
+class FactoryPresetSound : public ::testing::TestWithParam<PresetSound>
+{
+};
+
+TEST_P (FactoryPresetSound, HasTheCharacterOfItsRow)
+{
+    const auto& row = GetParam();
+    PresetRig preset (PresetRig::Embedded { row.fileName });
+    ASSERT_TRUE (preset.loaded);
+
+    const auto figures = measure (preset);
+    const auto& reference = defaultPresetFigures();
+
+    for (const auto& range : row.traits)
+    {
+        const auto value = against (range.trait, figures, reference);
+        EXPECT_GE (value, range.low) << nameOf (range.trait);
+        EXPECT_LE (value, range.high) << nameOf (range.trait);
+    }
+
+    // Already the default is well above the input; no preset goes much beyond it.
+    EXPECT_LE (against (Trait::loudness, figures, reference), 2.0);
+    EXPECT_LE (against (Trait::hotLoudness, figures, reference), 5.0);
+
+    // With the output pushed 12 dB, a limiter holds the ceiling and lets go after the hit: slowly
+    // ("Safe") or at once ("Aggro"); without one the hits pass far above full scale.
+    if (row.limiter == off)
+    {
+        EXPECT_GT (figures.pushedPeak, 2.0f);
+        EXPECT_NEAR (figures.recovery, 0.0, 0.5);
+    }
+    else
+    {
+        EXPECT_LE (figures.pushedPeak, limiterCeiling);
+
+        if (row.limiter == safe)
+        {
+            EXPECT_LT (figures.recovery, -6.0);
+        }
+        else
+        {
+            EXPECT_GT (figures.recovery, -2.0);
+            EXPECT_LT (figures.recovery, -0.05);
+        }
+    }
+
+    // A loud left channel pulls the right one down with it, unless the channels are kept apart.
+    if (row.dualMono)
+        EXPECT_NEAR (figures.ducking, 0.0, 0.2);
+    else
+        EXPECT_LT (figures.ducking, -1.5);
+}
+
+INSTANTIATE_TEST_SUITE_P (Embedded, FactoryPresetSound, ::testing::ValuesIn (presetSounds),
+                          [] (const auto& testInfo)
+                          {
+                              return EmbeddedResources::getResourceNameForFile (testInfo.param.fileName).toStdString();
+                          });
 } // namespace
