@@ -1,5 +1,7 @@
 #include "engine/PresetFile.h"
 
+#include "engine/SlotBlob.h"
+
 #include <cstring>
 
 namespace PresetFile
@@ -138,7 +140,15 @@ std::unique_ptr<juce::XmlElement> parse (const void* data, size_t sizeInBytes)
 
     // The stream reader honours a UTF-16 byte order mark as well as UTF-8.
     juce::MemoryInputStream stream (data, sizeInBytes, false);
-    return juce::XmlDocument::parse (stream.readEntireStreamAsString());
+    const auto text = stream.readEntireStreamAsString();
+
+    // The byte count above is blind to malformed markup, after which JUCE's parser still nests
+    // (a stray quote in a tag), and to a processing instruction inside the root, on which it
+    // loops for ever; the full scan of the decoded text refuses both.
+    if (! SlotBlob::isNestingWithin (text, maxNestingDepth))
+        return {};
+
+    return juce::XmlDocument::parse (text);
 }
 
 std::unique_ptr<juce::XmlElement> read (const juce::File& file)

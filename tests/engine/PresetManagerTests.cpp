@@ -394,6 +394,12 @@ TEST_F (PresetManagerTest, LoadingSomethingElseChangesNothing)
           presetText ("BRUNOLIXParamsV3_RESET", "<PARAM id=\"ts9DriveKnob\" value=\"9.0\"><X/></PARAM>\n") },
         { "nested without end", deep },
         { "larger than a preset may be", huge },
+        // JUCE's parser still nests after a stray quote in a tag, and loops for ever on a
+        // processing instruction followed by text inside the root.
+        { "stray quote hiding deep nesting",
+          presetText ("BRUNOLIXParamsV3_RESET", param ("ts9DriveKnob", 9.0) + "  <a \"" + deep + "\"/>\n") },
+        { "processing instruction inside the root",
+          presetText ("BRUNOLIXParamsV3_RESET", param ("ts9DriveKnob", 9.0) + "  <?x?>text\n") },
     };
 
     for (const auto& r : refused)
