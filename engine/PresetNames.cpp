@@ -127,6 +127,7 @@ bool isUsableFileName (const juce::String& name)
             return false;
     }
 
-    return name.isNotEmpty();
+    // A name ending in "/" would save a file named just ".orv", hidden like the rest.
+    return name.isNotEmpty() && ! name.endsWithChar ('/');
 }
 } // namespace PresetNames

@@ -17,6 +17,6 @@ bool isReservedWindowsName (const juce::String& upperCaseName);
 
 /** True when every "/"-separated part of the name can be a file name here, also as the hidden
     temporary file that a save writes first: no part starts with "~" or ".", none is longer than
-    the file system allows once the temporary suffix is added. */
+    the file system allows once the temporary suffix is added, and the last part is not empty. */
 bool isUsableFileName (const juce::String& name);
 } // namespace PresetNames

@@ -265,6 +265,7 @@ TEST_F (PresetManagerTest, SaveFailuresReportTheirCodeAndWriteNothing)
         { "climbing out", [] (PresetManager& m) { return m.saveUserPreset ("../Factory/Default"); }, 1, "Preset name is invalid." },
         { "absolute", [] (PresetManager& m) { return m.saveUserPreset ("/tmp/Evil"); }, 1, "Preset name is invalid." },
         { "too long", [&] (PresetManager& m) { return m.saveUserPreset (longName); }, 1, "Preset name is invalid." },
+        { "folder only", [] (PresetManager& m) { return m.saveUserPreset ("Drums/"); }, 1, "Preset name is invalid." },
         { "file as folder", [] (PresetManager& m) { return m.saveUserPreset ("Sub/Kick"); }, 2, "Failed to create preset parent directory." },
         { "temporary name too long",
           [&] (PresetManager& m) { return m.writeStateToFile (m.getUserFolder().getChildFile (longName + ".orv")); },

@@ -88,6 +88,7 @@ TEST (PresetNameCleaning, NamesTooLongForTheFileSystemAreRefused)
     EXPECT_FALSE (PresetNames::isUsableFileName (juce::String::repeatedString ("x", 240)));
     EXPECT_TRUE (PresetNames::isUsableFileName ("Drums/Kick"));
     EXPECT_FALSE (PresetNames::isUsableFileName ("Drums/../Kick"));
+    EXPECT_FALSE (PresetNames::isUsableFileName ("Drums/"));
     EXPECT_FALSE (PresetNames::isUsableFileName (""));
 }
 
