@@ -8,7 +8,9 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <pwd.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace juce
 {
@@ -473,6 +475,40 @@ TEST_F (PresetManagerTest, EveryNewInstanceStartsOnTheEmbeddedDefault)
 
     EXPECT_EQ (root().getChildFile ("Factory/Default.orv").loadFileAsString(), edited)
         << "an existing default file is only rewritten by the first instance of a process";
+}
+
+// JUCE builds the application-data folder from HOME; an empty HOME must not move the presets to
+// the file system root. A product name of its own keeps the account's real presets out of reach.
+TEST (PresetFolders, AnEmptyHomeFallsBackToTheAccountsHomeFolder)
+{
+    RuvellesBrunolixAudioProcessor processor;
+    bool applying = false, suppressing = false;
+    const juce::String product ("BRUNOLIX empty home test");
+
+    const juce::String home (std::getenv ("HOME"));
+    ::setenv ("HOME", "", 1);
+    juce::File root;
+    {
+        const PresetManager manager (processor.parameters, product, &applying, &suppressing, nullptr);
+        root = manager.getPresetsRoot();
+    }
+    ::setenv ("HOME", home.toRawUTF8(), 1);
+
+    const auto* account = ::getpwuid (::getuid());
+    const juce::String accountHome (account != nullptr ? account->pw_dir : "");
+    const auto expectedBase = accountHome.startsWithChar ('/') && accountHome != "/"
+                                  ? juce::File (accountHome).getChildFile (".config")
+                                  : juce::File::getSpecialLocation (juce::File::tempDirectory);
+
+    const auto orvanta = expectedBase.getChildFile ("Orvanta");
+    const auto productFolder = root.getParentDirectory();
+    EXPECT_EQ (root, orvanta.getChildFile (product).getChildFile ("Presets"));
+    EXPECT_TRUE (root.getChildFile ("Factory/Default.orv").existsAsFile());
+
+    EXPECT_TRUE (productFolder.getFileName() == product && productFolder.deleteRecursively());
+
+    if (orvanta.isDirectory() && orvanta.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
+        (void) orvanta.deleteFile();
 }
 
 //==============================================================================
