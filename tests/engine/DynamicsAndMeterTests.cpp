@@ -215,4 +215,53 @@ TEST (Meters, FallToZeroOnceBlocksStopArriving)
                                                           && processor.outputMeterEnvelope.load() == 0.0f; },
                                                     5000));
 }
+
+// The timer's fall: nothing while blocks arrive, a 0.15 s time constant after them, one sixtieth of
+// a second for a first step, and never more than one time constant in a single step.
+TEST (Meters, TimerFallWaitsForTheBlocksAndCapsEachStep)
+{
+    RuvellesBrunolixAudioProcessor processor;
+    processor.prepareToPlay (rate, 512);
+
+    const auto seed = [&processor] (double sinceLastBlock, double sinceLastStep)
+    {
+        const auto now = RuvellesBrunolixAudioProcessor::nowSeconds();
+        processor.inputMeterEnvelope = 0.5f;
+        processor.outputMeterEnvelope = 0.25f;
+        processor.lastProcessTime = now - sinceLastBlock;
+        processor.lastMeterDecayTime = sinceLastStep > 0.0 ? now - sinceLastStep : 0.0;
+        return now;
+    };
+
+    seed (0.01, 1.0);
+    processor.decayMeters();
+    EXPECT_EQ (processor.inputMeterEnvelope.load(), 0.5f);
+    EXPECT_EQ (processor.outputMeterEnvelope.load(), 0.25f);
+
+    seed (1.0, 10.0); // a stalled timer
+    processor.decayMeters();
+    EXPECT_FLOAT_EQ (processor.inputMeterEnvelope.load(), 0.5f * std::exp (-1.0f));
+    EXPECT_FLOAT_EQ (processor.outputMeterEnvelope.load(), 0.25f * std::exp (-1.0f));
+    EXPECT_GT (processor.outputMeterLevel.load(), 0.0f);
+    EXPECT_LT (processor.outputMeterLevel.load(), processor.inputMeterLevel.load());
+
+    seed (1.0, 0.0); // no earlier step
+    processor.decayMeters();
+    EXPECT_FLOAT_EQ (processor.inputMeterEnvelope.load(), 0.5f * std::exp (-(1.0f / 60.0f) / 0.15f));
+
+    const auto start = seed (1.0, 0.075);
+    processor.decayMeters();
+    const auto elapsed = RuvellesBrunolixAudioProcessor::nowSeconds() - start;
+    EXPECT_LE (processor.inputMeterEnvelope.load(), 0.5f * std::exp (-0.5f) * 1.000001f);
+    EXPECT_GE (processor.inputMeterEnvelope.load(), 0.5f * std::exp (-(0.075 + elapsed) / 0.15) * 0.999999f);
+
+    // Once both fall below 1e-5 the meters rest at the bottom.
+    seed (1.0, 1.0);
+    processor.inputMeterEnvelope = 2.0e-5f;
+    processor.outputMeterEnvelope = 1.0e-6f;
+    processor.decayMeters();
+    EXPECT_EQ (processor.inputMeterEnvelope.load(), 0.0f);
+    EXPECT_EQ (processor.inputMeterLevel.load(), 0.0f);
+    EXPECT_EQ (processor.outputMeterLevel.load(), 0.0f);
+}
 } // namespace
