@@ -170,20 +170,10 @@ void MsDelayForPhaseControl::mouseUp (const juce::MouseEvent&)
     repaint();
 }
 
-void MsDelayForPhaseControl::mouseDoubleClick (const juce::MouseEvent& e)
+void MsDelayForPhaseControl::mouseDoubleClick (const juce::MouseEvent&)
 {
     if (! setDelayMs)
         return;
-
-    // The second press of a double-click has already opened the drag's gesture: reset inside it rather
-    // than open a second one, and let the rest of the drag continue from zero.
-    if (dragging)
-    {
-        setValueFromUser (0.0f);
-        dragStartValue = valueMs;
-        dragStartY = e.y;
-        return;
-    }
 
     begin();
     setValueFromUser (0.0f);
@@ -192,7 +182,9 @@ void MsDelayForPhaseControl::mouseDoubleClick (const juce::MouseEvent& e)
 
 void MsDelayForPhaseControl::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    if (! setDelayMs)
+    // The drag owns the one open gesture; a wheel turned while the button is held would open a second
+    // one inside it and end it while the drag goes on.
+    if (! setDelayMs || dragging)
         return;
 
     // Horizontal scrolling and empty trackpad events carry no vertical movement: they are not a step.

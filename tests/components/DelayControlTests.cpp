@@ -196,17 +196,18 @@ TEST (MsDelayForPhaseControl, ResetsByDoubleClickAndAltClick)
         EXPECT_FALSE (rig.control.dragging);
     }
     {
-        // A real double-click: its second press opens a drag; the reset happens inside that one gesture.
+        // A real double-click, in JUCE's order: the double-click arrives after the second release, so
+        // each press and the reset are gestures of their own.
         Rig rig;
         rig.host.value = 2.5f;
         const juce::Point<float> at { 30.0f, 16.0f };
         rig.control.mouseDown (mouseEventAt (rig.control, at));
         rig.control.mouseUp (mouseEventAt (rig.control, at));
         rig.control.mouseDown (mouseEventAt (rig.control, at, plain, 2));
+        rig.control.mouseUp (mouseEventAt (rig.control, at, plain, 2));
         rig.control.mouseDoubleClick (mouseEventAt (rig.control, at, plain, 2));
-        rig.control.mouseDrag (mouseEventAt (rig.control, at.translated (0.0f, -1.0f), plain, 2, at));
-        rig.control.mouseUp (mouseEventAt (rig.control, at.translated (0.0f, -1.0f), plain, 2, at));
-        EXPECT_FLOAT_EQ (rig.host.value, 0.01f) << "the drag goes on from zero";
+        EXPECT_FLOAT_EQ (rig.host.value, 0.0f);
+        EXPECT_EQ (rig.host.count ("begin"), 3);
 
         int open = 0;
         for (const auto& e : rig.host.events)
@@ -216,6 +217,19 @@ TEST (MsDelayForPhaseControl, ResetsByDoubleClickAndAltClick)
         }
         EXPECT_EQ (open, 0);
     }
+}
+
+TEST (MsDelayForPhaseControl, WheelWhileDraggingOpensNoSecondGesture)
+{
+    Rig rig;
+    const juce::Point<float> press { 30.0f, 16.0f };
+    rig.control.mouseDown (mouseEventAt (rig.control, press));
+    rig.control.mouseDrag (mouseEventAt (rig.control, press.translated (0.0f, -125.0f), plain, 1, press));
+    rig.wheel (0.1f);
+    EXPECT_FALSE (rig.control.wheelGestureOpen);
+    EXPECT_FLOAT_EQ (rig.control.valueMs, 1.0f);
+    rig.control.mouseUp (mouseEventAt (rig.control, press.translated (0.0f, -125.0f), plain, 1, press));
+    EXPECT_EQ (rig.host.events, (std::vector<juce::String> { "begin", "set 1.000", "set 1.000", "end" }));
 }
 
 TEST (MsDelayForPhaseControl, PollFollowsTheHostOnlyWhileIdle)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 /** A real window with a button under a flashing overlay, the panel hitbox and the delay control. */
@@ -125,5 +127,16 @@ TEST (WidgetsInAWindow, DelayControlTakesWheelAndDragAsGestures)
     EXPECT_FLOAT_EQ (value, 1.03f);
     EXPECT_EQ (begins, 2);
     EXPECT_EQ (ends, 2);
+
+    // A double-click resets to zero; each of its gestures closes before the next one opens.
+    int open = 0, mostOpen = 0;
+    window.delay.bind ([&] { return value; }, [&] (float v) { value = v; },
+                       [&] { ++begins; mostOpen = std::max (mostOpen, ++open); }, [&] { ++ends; --open; });
+    window.click (onDelay);
+    window.click (onDelay);
+    EXPECT_FLOAT_EQ (value, 0.0f);
+    EXPECT_EQ (begins, ends);
+    EXPECT_EQ (open, 0);
+    EXPECT_EQ (mostOpen, 1);
 }
 } // namespace
