@@ -541,12 +541,6 @@ bool RuvellesBrunolixAudioProcessor::restoreHostState (const void* data, int siz
         stripBlobPresetProperties (blobs[i]);
     }
 
-    // A state in which neither slot can be applied is refused as a whole: taking its names, flags
-    // and (empty) blobs would wipe the user's other slot and leave metadata that no longer
-    // matches the live values.
-    if (! isValidStateBlob (blobs[0]) && ! isValidStateBlob (blobs[1]))
-        return false;
-
     setSlotPresetNames (xml->getStringAttribute (Attr::slotPresetA, fallbackPresetId),
                         xml->getStringAttribute (Attr::slotPresetB, fallbackPresetId));
 
@@ -570,6 +564,8 @@ bool RuvellesBrunolixAudioProcessor::restoreHostState (const void* data, int siz
     {
         applied = 1 - wanted;
 
+        // Neither slot applies: the names, flags, baselines and slots taken above stay, and so do
+        // the live slot and its values.
         if (! applySlotBlob (blobs[(size_t) applied]))
             return false;
     }

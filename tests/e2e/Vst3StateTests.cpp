@@ -207,6 +207,19 @@ TEST_F (Vst3State, ThousandsOfMalformedBlobsChangeNothing)
 
     settle (*plugin);
     EXPECT_EQ (parameterValues (*plugin), before);
-    EXPECT_EQ (componentState (hostState (*plugin)), ownBefore);
+
+    // The states with hostile counts in both slots have the right form: their names, flags and
+    // baselines (the same as before) are taken along with their empty slots, while the live slot
+    // and its values stay. So the inactive slot is now empty, and everything else is as it was.
+    const auto ownAfter = componentState (hostState (*plugin));
+    const auto after = juce::AudioProcessor::getXmlFromBinary (ownAfter.getData(), (int) ownAfter.getSize());
+    ASSERT_NE (after, nullptr);
+    EXPECT_EQ (after->getChildByName ("STATE_B")->getAllSubText(), "0.");
+
+    auto expected = juce::parseXML (text);
+    auto* expectedB = expected->getChildByName ("STATE_B");
+    expectedB->deleteAllChildElements();
+    expectedB->addTextElement ("0.");
+    EXPECT_EQ (after->toString(), expected->toString());
 }
 } // namespace

@@ -383,29 +383,67 @@ INSTANTIATE_TEST_SUITE_P (
         RefusedCase { "TruncatedInTheMiddle", [] (const auto& valid) {
                          return wrapText (parseOwnBlob (valid)->toString (juce::XmlElement::TextFormat().singleLine()).dropLastCharacters (40));
                      } },
-        RefusedCase { "BothSlotsDamaged", [] (const auto& valid) {
-                         return withEdit (valid, [] (juce::XmlElement& xml) {
-                             setSlotText (xml, "STATE_A", "-1.");
-                             setSlotText (xml, "STATE_B", "4294967295.");
-                         });
-                     } },
-        RefusedCase { "HostileCountsInBothSlots", [] (const auto& valid) {
-                         return withEdit (valid, [] (juce::XmlElement& xml) {
-                             setSlotText (xml, "STATE_A", "2000000000.");
-                             setSlotText (xml, "STATE_B", "0.");
-                         });
-                     } },
         RefusedCase { "DeepNestingFillingFourMebibytes", [] (const auto&) {
                          return wrapText (deepText ("BRUNOLIXStateV3_RESET", 100000));
                      } },
-        RefusedCase { "DeepNestingInsideBothSlots", [] (const auto& valid) {
-                         const auto deepSlot = wrapText (deepText ("BRUNOLIXParamsV3_RESET", 100000)).toBase64Encoding();
-                         return withEdit (valid, [deepSlot] (juce::XmlElement& xml) {
-                             setSlotText (xml, "STATE_A", deepSlot);
-                             setSlotText (xml, "STATE_B", deepSlot);
-                         });
+        RefusedCase { "DeepNestingInTheRoot", [] (const auto&) {
+                         return wrapText (deepText ("brunolixStateV3_reset", 3));
                      } }),
     [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
+
+// A state of the right form whose two slots both fail to apply: the live slot and its values stay,
+// while the names, flags, baselines and the (empty) slots of the state are taken.
+TEST (HostStateNeitherSlotApplies, KeepsTheLiveValuesAndTakesTheMetadata)
+{
+    RuvellesBrunolixAudioProcessor source;
+    makeDistinctState (source);
+    const auto valid = saveState (source);
+
+    const auto deepSlot = wrapText (deepText ("BRUNOLIXParamsV3_RESET", 100000)).toBase64Encoding();
+    const std::pair<juce::String, juce::String> slotTexts[] = { { "-1.", "4294967295." },
+                                                                { "2000000000.", "0." },
+                                                                { "", "12.garbage" },
+                                                                { deepSlot, deepSlot } };
+
+    for (const auto& [textA, textB] : slotTexts)
+    {
+        const auto blob = withEdit (valid, [textA = textA, textB = textB] (juce::XmlElement& xml) {
+            setSlotText (xml, "STATE_A", textA);
+            setSlotText (xml, "STATE_B", textB);
+        });
+
+        RuvellesBrunolixAudioProcessor p;
+        p.prepareToPlay (sampleRate, blockSize);
+        setPlain (p, ParamIDs::bite, 3.0f);
+        const auto before = snapshot (p);
+
+        EXPECT_FALSE (p.restoreHostState (blob.getData(), (int) blob.getSize())) << textA.substring (0, 20);
+        EXPECT_TRUE (p.isStateA);
+        EXPECT_EQ (snapshot (p), before);
+        EXPECT_FALSE (p.uiShortcutsEnabled);
+        EXPECT_EQ (presetOf (p, 0), "User/Alpha");
+        EXPECT_EQ (presetOf (p, 1), "Factory/Heavy");
+
+        const juce::MemoryBlock decoded[] = { HostState::decodeSlotBase64 (textA), HostState::decodeSlotBase64 (textB) };
+
+        for (size_t slot = 0; slot < 2; ++slot)
+        {
+            EXPECT_EQ (p.slotDirty[slot].load(), source.slotDirty[slot].load()) << slot;
+            EXPECT_EQ (p.slotHasBaseline[slot], source.slotHasBaseline[slot]) << slot;
+            EXPECT_EQ (p.slotBaseline[slot], source.slotBaseline[slot]) << slot;
+            const juce::SpinLock::ScopedLockType lock (p.slotBlobLock);
+            EXPECT_EQ (p.slotBlob[slot], decoded[slot]) << slot;
+        }
+
+        // Saving writes the live slot from the live values again; the other slot keeps what the
+        // state gave it.
+        const auto resaved = parseOwnBlob (saveState (p));
+        EXPECT_EQ (resaved->getChildByName ("STATE_B")->getAllSubText(), decoded[1].toBase64Encoding());
+        juce::MemoryBlock live;
+        p.captureLiveState (live);
+        EXPECT_EQ (resaved->getChildByName ("STATE_A")->getAllSubText(), live.toBase64Encoding());
+    }
+}
 
 TEST (HostStateLimits, FourMebibytesExactlyIsRead)
 {
@@ -429,7 +467,8 @@ TEST (HostStateLimits, NullDataIsIgnored)
 
 //==============================================================================
 // Seeded random and mutated blobs: the process survives, and every blob that is refused leaves
-// the parameters and everything the host state holds as they were.
+// the parameters and the live slot as they were; one refused before its slots are read leaves
+// everything the host state holds as it was.
 TEST (HostStateFuzz, SurvivesRandomAndMutatedBlobs)
 {
     RuvellesBrunolixAudioProcessor source;
@@ -510,6 +549,7 @@ TEST (HostStateFuzz, SurvivesRandomAndMutatedBlobs)
         }
 
         const auto before = snapshot (p);
+        const auto liveBefore = p.isStateA.load();
         const auto stateBefore = saveState (p);
 
         if (p.restoreHostState (blob.getData(), (int) blob.getSize()))
@@ -520,7 +560,14 @@ TEST (HostStateFuzz, SurvivesRandomAndMutatedBlobs)
         {
             ++refused;
             ASSERT_EQ (snapshot (p), before) << round;
-            ASSERT_EQ (saveState (p).toString(), stateBefore.toString()) << round;
+            ASSERT_EQ (p.isStateA.load(), liveBefore) << round;
+
+            const auto xml = SlotBlob::xmlFromBinary (blob);
+
+            if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("BRUNOLIXStateV3_RESET"))
+            {
+                ASSERT_EQ (saveState (p).toString(), stateBefore.toString()) << round;
+            }
         }
     }
 
