@@ -174,6 +174,50 @@ INSTANTIATE_TEST_SUITE_P (
                        DirtyCase { "DelayHundredth", ParamIDs::delayMs, 0.0f, 0.01f, true }),
     [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 
+// The same decisions from the baseline's side: a stored baseline that reads as the live text is
+// clean, whatever its exact value; whole numbers round halves to even.
+struct BaselineSideCase
+{
+    const char* name;
+    const char* id;
+    float live;
+    float baseline;
+    bool dirty;
+};
+
+class SlotDirtyAgainstBaseline : public ::testing::TestWithParam<BaselineSideCase>
+{
+};
+
+TEST_P (SlotDirtyAgainstBaseline, ComparesTheBaselineAsDisplayed)
+{
+    const auto& c = GetParam();
+    RuvellesBrunolixAudioProcessor p;
+    setPlain (p, c.id, c.live);
+    p.captureSlotBaseline (0);
+
+    std::vector<float> baseline (p.slotBaseline[0].begin(), p.slotBaseline[0].end());
+    const auto index = (size_t) std::distance (SlotParameterIds.begin(),
+                                               std::find_if (SlotParameterIds.begin(), SlotParameterIds.end(),
+                                                             [&c] (const char* id) { return juce::String (id) == c.id; }));
+    ASSERT_LT (index, baseline.size());
+    baseline[index] = param (p, c.id).convertTo0to1 (c.baseline);
+    p.setSlotInfo (0, "User/X", ! c.dirty, true, baseline);
+
+    p.updateSlotDirty (0);
+    EXPECT_EQ (p.slotDirty[0].load(), c.dirty);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Decisions, SlotDirtyAgainstBaseline,
+    ::testing::Values (BaselineSideCase { "DriveBelowHalfAHundredth", ParamIDs::drive, 5.0f, 5.004f, false },
+                       BaselineSideCase { "DriveAboveHalfAHundredth", ParamIDs::drive, 5.0f, 5.006f, true },
+                       BaselineSideCase { "HpfBelowHalfAHertz", ParamIDs::hpfHz, 10.0f, 10.4f, false },
+                       BaselineSideCase { "HpfAboveHalfAHertz", ParamIDs::hpfHz, 10.0f, 10.6f, true },
+                       BaselineSideCase { "MixHalfRoundsToEvenBelow", ParamIDs::mix, 98.0f, 98.5f, false },
+                       BaselineSideCase { "MixHalfRoundsToEvenAbove", ParamIDs::mix, 99.0f, 98.5f, true }),
+    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
+
 TEST (SlotDirtyFlag, BypassNeverMarksASlot)
 {
     RuvellesBrunolixAudioProcessor p;
