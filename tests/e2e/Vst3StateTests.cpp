@@ -128,7 +128,7 @@ TEST_F (Vst3State, SaveAndRestoreGiveBackEveryParameterAndBothSlots)
     EXPECT_EQ (resaved, ownBlob) << describe (resaved) << "\n----\n" << describe (ownBlob);
 }
 
-TEST_F (Vst3State, ThousandsOfMalformedBlobsChangeNothing)
+TEST_F (Vst3State, ThousandsOfMalformedBlobsNeverCrashAndKeepTheLiveSettings)
 {
     auto plugin = loadPlugin();
     ASSERT_NE (plugin, nullptr);
