@@ -121,3 +121,38 @@ TEST_F (Vst3Host, ProcessesBlocks)
     instance->releaseResources();
 }
 } // namespace
+
+namespace
+{
+TEST (Vst3FirstRun, InstallsTheFactoryPresetsIntoAnEmptyHomeAndStartsOnTheDefaults)
+{
+    // Each test process has a HOME of its own, so this is the first run the machine has seen,
+    // unless another test in this process loaded the plug-in first; either way the result is the same.
+    auto instance = brunolix::test::loadPlugin();
+    ASSERT_NE (instance, nullptr);
+
+    const auto factory = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                             .getChildFile ("Orvanta/BRUNOLIX/Presets/Factory");
+    const auto shipped = juce::File (BRUNOLIX_SOURCE_DIR).getChildFile ("resources/presets");
+
+    const auto shippedPresets = shipped.findChildFiles (juce::File::findFiles, false, "*.orv");
+    ASSERT_EQ (shippedPresets.size(), 10);
+
+    for (const auto& preset : shippedPresets)
+    {
+        const auto installed = factory.getChildFile (preset.getFileName());
+        ASSERT_TRUE (installed.existsAsFile()) << installed.getFullPathName();
+
+        juce::MemoryBlock expected, actual;
+        preset.loadFileAsData (expected);
+        installed.loadFileAsData (actual);
+        EXPECT_EQ (actual, expected) << preset.getFileName();
+    }
+
+    EXPECT_TRUE (factory.getSiblingFile ("User").isDirectory());
+    EXPECT_EQ (factory.getChildFile ("Default.orv").getSize(), 687);
+
+    for (auto* parameter : instance->getParameters())
+        EXPECT_FLOAT_EQ (parameter->getValue(), parameter->getDefaultValue()) << parameter->getName (64);
+}
+} // namespace
