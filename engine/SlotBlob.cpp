@@ -188,11 +188,9 @@ private:
         return digits > 0 && code > 0 && code <= largestCodePoint;
     }
 
-    bool readQuotedValue()
+    /** Character data up to, not including, the stop character; entities must be well formed. */
+    bool readCharacterDataUntil (juce::juce_wchar stop)
     {
-        const auto quote = *p;
-        ++p;
-
         for (;;)
         {
             const auto c = *p;
@@ -200,11 +198,8 @@ private:
             if (c == 0)
                 return false;
 
-            if (c == quote)
-            {
-                ++p;
+            if (c == stop)
                 return true;
-            }
 
             if (c == '&')
             {
@@ -216,6 +211,18 @@ private:
                 ++p;
             }
         }
+    }
+
+    bool readQuotedValue()
+    {
+        const auto quote = *p;
+        ++p;
+
+        if (! readCharacterDataUntil (quote))
+            return false;
+
+        ++p;
+        return true;
     }
 
     /** From '<' to the end of the opening tag; an empty element leaves the depth as it was. */
@@ -261,29 +268,7 @@ private:
         }
     }
 
-    bool readText()
-    {
-        for (;;)
-        {
-            const auto c = *p;
-
-            if (c == 0)
-                return false;
-
-            if (c == '<')
-                return true;
-
-            if (c == '&')
-            {
-                if (! readEntity())
-                    return false;
-            }
-            else
-            {
-                ++p;
-            }
-        }
-    }
+    bool readText() { return readCharacterDataUntil ('<'); }
 
     juce::String::CharPointerType p;
     const int maxDepth;
