@@ -3,6 +3,7 @@
 #include "engine/EmbeddedResources.h"
 #include "engine/PresetFile.h"
 #include "engine/PresetNames.h"
+#include "engine/SlotBlob.h"
 
 #include <atomic>
 
@@ -201,8 +202,7 @@ PresetResult PresetManager::writeStateToFile (const juce::File& target)
     if (parameters != nullptr)
     {
         auto state = parameters->copyState();
-        state.removeProperty ("isStateA", nullptr);
-        state.removeProperty ("presetName", nullptr);
+        SlotBlob::stripPresetProperties (state);
         xml = state.createXml();
     }
 
@@ -264,8 +264,7 @@ bool PresetManager::applyPresetXml (const juce::XmlElement* xml)
     if (! tree.isValid() || tree.getType() != parameters->state.getType())
         return false;
 
-    tree.removeProperty ("isStateA", nullptr);
-    tree.removeProperty ("presetName", nullptr);
+    SlotBlob::stripPresetProperties (tree);
 
     const ScopedLoadingFlags loading (suppressChangeTracking, isApplyingState);
     parameters->replaceState (tree);

@@ -444,8 +444,7 @@ void RuvellesBrunolixAudioProcessor::stripBlobPresetProperties (juce::MemoryBloc
     if (! tree.isValid())
         return;
 
-    tree.removeProperty (SlotBlob::isStateAProperty, nullptr);
-    tree.removeProperty (SlotBlob::presetNameProperty, nullptr);
+    SlotBlob::stripPresetProperties (tree);
 
     if (const auto stripped = tree.createXml())
         copyXmlToBinary (*stripped, blob);

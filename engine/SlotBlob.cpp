@@ -313,10 +313,15 @@ std::unique_ptr<juce::XmlElement> xmlFromBinary (const juce::MemoryBlock& block)
     return xmlFromBinary (block.getData(), block.getSize());
 }
 
-void stripNonSlotProperties (juce::ValueTree& tree)
+void stripPresetProperties (juce::ValueTree& tree)
 {
     tree.removeProperty (isStateAProperty, nullptr);
     tree.removeProperty (presetNameProperty, nullptr);
+}
+
+void stripNonSlotProperties (juce::ValueTree& tree)
+{
+    stripPresetProperties (tree);
     removeParamChild (tree, bypassId);
 }
 

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "engine/ParameterLayout.h"
+
 #include <memory>
 
 /** The parameter tree's state as a document: the slot blob made from it, the guarded reading of
@@ -21,7 +23,7 @@ inline constexpr const char* idProperty = "id";
 inline constexpr const char* valueProperty = "value";
 inline constexpr const char* isStateAProperty = "isStateA";
 inline constexpr const char* presetNameProperty = "presetName";
-inline constexpr const char* bypassId = "bypassOn";
+inline constexpr const char* bypassId = ParamIDs::bypassOn;
 
 /** True when the XML text's element nesting stays within maxDepth levels, as JUCE's parser would
     build it. Constructs that could let the parser nest deeper than the text shows (a document type
@@ -35,7 +37,11 @@ bool isNestingWithin (const juce::String& xmlText, int maxDepth);
 std::unique_ptr<juce::XmlElement> xmlFromBinary (const void* data, size_t sizeInBytes);
 std::unique_ptr<juce::XmlElement> xmlFromBinary (const juce::MemoryBlock& block);
 
-/** Removes the root properties "isStateA" and "presetName" and the bypass child. */
+/** Removes the root properties "isStateA" and "presetName", which belong to the live instance and
+    never travel with a stored state. */
+void stripPresetProperties (juce::ValueTree& tree);
+
+/** stripPresetProperties, and the bypass child too. */
 void stripNonSlotProperties (juce::ValueTree& tree);
 
 /** Removes every direct "PARAM" child whose "id" equals the id exactly. */
