@@ -82,6 +82,14 @@ bool liesInside (const juce::File& file, const juce::File& folder)
 {
     return folder.getFullPathName().isNotEmpty() && file.isAChildOf (folder);
 }
+
+// The embedded bytes of a factory preset file; null when the plug-in carries no such file.
+const char* findEmbeddedPreset (const juce::String& fileName, int& sizeInBytes)
+{
+    const auto* data = EmbeddedResources::getNamedResource (
+        EmbeddedResources::getResourceNameForFile (fileName).toRawUTF8(), sizeInBytes);
+    return sizeInBytes > 0 ? data : nullptr;
+}
 } // namespace
 
 //==============================================================================
@@ -287,9 +295,9 @@ bool PresetManager::loadPresetFile (const juce::File& file)
 bool PresetManager::loadEmbeddedPreset (const juce::String& fileName)
 {
     int size = 0;
-    const auto* data = EmbeddedResources::getNamedResource (getResourceNameForFile (fileName).toRawUTF8(), size);
+    const auto* data = findEmbeddedPreset (fileName, size);
 
-    if (data == nullptr || size <= 0)
+    if (data == nullptr)
         return false;
 
     const auto xml = PresetFile::parse (data, static_cast<size_t> (size));
@@ -329,17 +337,9 @@ bool PresetManager::installFactoryPreset (const juce::String& fileName, bool ove
         return true;
 
     int size = 0;
-    const auto* data = EmbeddedResources::getNamedResource (getResourceNameForFile (fileName).toRawUTF8(), size);
+    const auto* data = findEmbeddedPreset (fileName, size);
 
-    if (data == nullptr || size <= 0)
-        return false;
-
-    const auto folder = target.getParentDirectory();
-
-    if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
-        return false;
-
-    if (! (target.existsAsFile() ? target : folder).hasWriteAccess())
+    if (data == nullptr || ! ensureWritableTarget (target).wasOk())
         return false;
 
     const juce::MemoryBlock bytes (data, static_cast<size_t> (size));
