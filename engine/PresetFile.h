@@ -9,6 +9,9 @@
     level without limit. */
 namespace PresetFile
 {
+/** The extension every preset file carries. */
+inline constexpr const char* fileExtension = ".orv";
+
 /** Largest preset file that is read. */
 inline constexpr juce::int64 maxFileBytes = 1024 * 1024;
 

@@ -14,7 +14,7 @@
 
 namespace
 {
-const juce::String presetExtension (".orv");
+const juce::String presetExtension (PresetFile::fileExtension);
 constexpr int saveBufferBytes = 32768;
 constexpr int installBufferBytes = 8192;
 

@@ -1,12 +1,14 @@
 #include "engine/PresetNames.h"
 
+#include "engine/PresetFile.h"
+
 #include <climits>
 
 namespace PresetNames
 {
 namespace
 {
-const juce::String presetExtension (".orv");
+const juce::String presetExtension (PresetFile::fileExtension);
 const juce::String invalidNameMessage ("Preset name is invalid.");
 const juce::String reservedNameMessage ("Preset name is reserved on Windows.");
 

@@ -3,11 +3,12 @@
 #include "engine/RuvellesBrunolixAudioProcessor.h"
 
 #include "engine/HostState.h"
+#include "engine/PresetManager.h"
 #include "engine/SlotBlob.h"
 
 namespace
 {
-constexpr const char* fallbackPresetId = "Factory/Default";
+constexpr const char* fallbackPresetId = PresetManager::defaultPresetId;
 constexpr juce::uint32 changeSuppressionMs = 200;
 
 int clampSlot (int slot) noexcept { return juce::jlimit (0, 1, slot); }
