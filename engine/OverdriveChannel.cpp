@@ -2,6 +2,8 @@
 
 #include "engine/DspHelpers.h"
 
+#include <algorithm>
+
 namespace brunolix
 {
 namespace
@@ -73,6 +75,15 @@ void OverdriveChannel::forEachFilterPair (Fn&& fn)
                         &toneFlatLowShelf, &toneFlatHighShelf, &toneBrightLowShelf, &toneBrightHighShelf,
                         &toneDarkLowShelf, &toneDarkHighShelf })
         fn (*pair);
+}
+
+template <typename Channel>
+auto OverdriveChannel::allSmoothedValues (Channel& c) noexcept
+{
+    return std::array { &c.wetEnableSmoothed, &c.inputGainSmoothed, &c.outputGainSmoothed, &c.mixSmoothed,
+                        &c.driveGainSmoothed, &c.toneSmoothed, &c.biteSmoothed, &c.levelGainSmoothed,
+                        &c.hpfCutoffSmoothed, &c.lpfCutoffSmoothed, &c.postPlacementSmoothed, &c.polaritySmoothed,
+                        &c.delaySamplesSmoothed, &c.limiterOnSmoothed, &c.limiterReleaseSmoothed, &c.dualMonoSmoothed };
 }
 
 //==============================================================================
@@ -157,12 +168,10 @@ void OverdriveChannel::prepare (double newSampleRate, int maximumBlockSize, cons
 
     setTargets (raw, false);
 
-    for (auto* s : { &wetEnableSmoothed, &inputGainSmoothed, &outputGainSmoothed, &mixSmoothed,
-                     &driveGainSmoothed, &toneSmoothed, &biteSmoothed, &levelGainSmoothed,
-                     &hpfCutoffSmoothed, &lpfCutoffSmoothed, &postPlacementSmoothed, &polaritySmoothed,
-                     &delaySamplesSmoothed, &limiterOnSmoothed, &limiterReleaseSmoothed })
+    for (auto* s : allSmoothedValues (*this))
         s->setCurrentAndTargetValue (s->getTargetValue());
 
+    // The mode ramp starts in the mode the gain states are in, which a mono target would hide.
     dualMonoSmoothed.setCurrentAndTargetValue (static_cast<float> (dynamics.dualMonoActive));
 }
 
@@ -214,14 +223,8 @@ void OverdriveChannel::setTargets (const RawValues& raw, bool stereo) noexcept
 
 bool OverdriveChannel::isSmoothing() const noexcept
 {
-    for (const auto* s : { &wetEnableSmoothed, &inputGainSmoothed, &outputGainSmoothed, &mixSmoothed,
-                           &driveGainSmoothed, &toneSmoothed, &biteSmoothed, &levelGainSmoothed,
-                           &hpfCutoffSmoothed, &lpfCutoffSmoothed, &postPlacementSmoothed, &polaritySmoothed,
-                           &delaySamplesSmoothed, &limiterOnSmoothed, &limiterReleaseSmoothed, &dualMonoSmoothed })
-        if (s->isSmoothing())
-            return true;
-
-    return false;
+    const auto values = allSmoothedValues (*this);
+    return std::any_of (values.begin(), values.end(), [] (const Smoothed* s) { return s->isSmoothing(); });
 }
 
 void OverdriveChannel::setFilterCutoffs (float hpfHz, float lpfHz) noexcept

@@ -70,6 +70,10 @@ private:
     template <typename Fn>
     void forEachFilterPair (Fn&& fn);
 
+    /** Pointers to every smoothed value; const ones for a const channel. */
+    template <typename Channel>
+    static auto allSmoothedValues (Channel& channel) noexcept;
+
     // The pedal's fixed filters; designs depend on the sample rate only.
     FilterPair inputHighPass, postClipHighPass, bodyLowShelf, midPeak, outputLowPass;
     FilterPair biteFlatPre, biteFlatPost, biteBoostPre, biteBoostPost;
