@@ -31,6 +31,12 @@ bool isOn (const OverdriveChannel::RawValues& raw, RawParam which) noexcept
 
 float sanitise (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 
+float clampCutoff (float hz, double sampleRate) noexcept
+{
+    const auto limit = static_cast<float> (cutoffRateLimit * sampleRate);
+    return hz < minCutoffHz ? minCutoffHz : juce::jmin (hz, limit);
+}
+
 void trackPeak (float& peak, float value) noexcept
 {
     const auto magnitude = std::abs (value);
@@ -98,7 +104,6 @@ void OverdriveChannel::prepare (double newSampleRate, int maximumBlockSize, cons
     dynamics.prepare (sr);
     dynamics.dualMonoActive = readChoice (raw, RawParam::channelMode) == 1 ? 1 : 0;
     dualMonoSmoothed.reset (sr, dynamicsRampSeconds);
-    dualMonoSmoothed.setCurrentAndTargetValue (static_cast<float> (dynamics.dualMonoActive));
 
     // The pedal's fixed designs.
     using Coefficients = FilterPair::Coefficients;
@@ -125,8 +130,8 @@ void OverdriveChannel::prepare (double newSampleRate, int maximumBlockSize, cons
     toneDarkHighShelf.setCoefficients (Coefficients::makeHighShelf (sr, 900.0f, 0.707f, std::pow (10.0f, -0.4f)));
 
     // The HPF and LPF before and after the pedal.
-    const auto hpf = juce::jmax (minCutoffHz, juce::jmin (readParameter (raw, RawParam::hpfHz), static_cast<float> (cutoffRateLimit * sr)));
-    const auto lpf = juce::jmax (minCutoffHz, juce::jmin (readParameter (raw, RawParam::lpfHz), static_cast<float> (cutoffRateLimit * sr)));
+    const auto hpf = clampCutoff (readParameter (raw, RawParam::hpfHz), sr);
+    const auto lpf = clampCutoff (readParameter (raw, RawParam::lpfHz), sr);
     const auto resonance = static_cast<float> (1.0 / std::sqrt (2.0));
 
     for (auto* svf : { &preHighPass, &preLowPass, &postHighPass, &postLowPass })
@@ -162,10 +167,6 @@ void OverdriveChannel::prepare (double newSampleRate, int maximumBlockSize, cons
     maxDelaySamples = juce::jlimit (0, delayLineLimit, static_cast<int> (std::ceil (maxDelaySeconds * static_cast<float> (sr))));
     alignmentDelay.setMaximumDelayInSamples (maxDelaySamples + delayLineHeadroom);
 
-    const auto mode = readChoice (raw, RawParam::limiterMode);
-    dynamics.limiterMode = mode;
-    dynamics.limiterReleaseCoeff = limiterReleaseCoefficient (mode, static_cast<float> (sr));
-
     setTargets (raw, false);
 
     for (auto* s : allSmoothedValues (*this))
@@ -179,8 +180,6 @@ void OverdriveChannel::prepare (double newSampleRate, int maximumBlockSize, cons
 void OverdriveChannel::setTargets (const RawValues& raw, bool stereo) noexcept
 {
     const auto sr = sampleRate;
-    const auto cutoffLimit = static_cast<float> (cutoffRateLimit * sr);
-    const auto cutoff = [cutoffLimit] (float hz) { return hz < minCutoffHz ? minCutoffHz : juce::jmin (hz, cutoffLimit); };
 
     wetEnableSmoothed.setTargetValue (isOn (raw, RawParam::bypass) ? 0.0f : 1.0f);
     inputGainSmoothed.setTargetValue (juce::Decibels::decibelsToGain (readParameter (raw, RawParam::inputGain)));
@@ -196,8 +195,8 @@ void OverdriveChannel::setTargets (const RawValues& raw, bool stereo) noexcept
     toneSmoothed.setTargetValue (readParameter (raw, RawParam::tone));
     biteSmoothed.setTargetValue (readParameter (raw, RawParam::bite));
     levelGainSmoothed.setTargetValue (juce::Decibels::decibelsToGain (readParameter (raw, RawParam::level)));
-    hpfCutoffSmoothed.setTargetValue (cutoff (readParameter (raw, RawParam::hpfHz)));
-    lpfCutoffSmoothed.setTargetValue (cutoff (readParameter (raw, RawParam::lpfHz)));
+    hpfCutoffSmoothed.setTargetValue (clampCutoff (readParameter (raw, RawParam::hpfHz), sr));
+    lpfCutoffSmoothed.setTargetValue (clampCutoff (readParameter (raw, RawParam::lpfHz), sr));
     postPlacementSmoothed.setTargetValue (readChoice (raw, RawParam::filterPlacement) == 1 ? 1.0f : 0.0f);
     polaritySmoothed.setTargetValue (isOn (raw, RawParam::wetPolarity) ? -1.0f : 1.0f);
 
