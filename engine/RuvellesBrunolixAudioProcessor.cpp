@@ -13,10 +13,8 @@ RuvellesBrunolixAudioProcessor::RuvellesBrunolixAudioProcessor()
     cacheRawParameterValues();
 
     for (size_t i = 0; i < trackedParameterIds.size(); ++i)
-        trackedParameterIds[i] = SlotParameterIds[i];
-
-    for (size_t i = 0; i < trackedParameterIds.size(); ++i)
     {
+        trackedParameterIds[i] = SlotParameterIds[i];
         trackedParameters[i] = parameters.getParameter (trackedParameterIds[i]);
 
         if (trackedParameters[i] != nullptr)
