@@ -137,6 +137,14 @@ juce::Typeface::Ptr findEmbeddedTypefaceFor (const juce::Font& font)
     return getMontserratMediumTypeface();
 }
 
+juce::Typeface::Ptr findEmbeddedTypefaceOrMedium (const juce::Font& font)
+{
+    if (auto typeface = findEmbeddedTypefaceFor (font))
+        return typeface;
+
+    return getMontserratMediumTypeface();
+}
+
 juce::FontOptions makeMontserratMediumFont (float height)
 {
     preloadEmbeddedTypefaces();

@@ -33,6 +33,10 @@ const juce::String& getMontserratFamilyName();
     Medium; names holding "jost" get Jost Black; every other name gets Montserrat Medium. */
 juce::Typeface::Ptr findEmbeddedTypefaceFor (const juce::Font& font);
 
+/** What the plug-in's look-and-feels answer for a font: findEmbeddedTypefaceFor, or Montserrat Medium
+    when the typeface it chooses could not be made. */
+juce::Typeface::Ptr findEmbeddedTypefaceOrMedium (const juce::Font& font);
+
 /*  Font makers. Each description carries its embedded typeface, so the font draws in it wherever it is
     used; pass the height in pixels. */
 juce::FontOptions makeMontserratMediumFont (float height);

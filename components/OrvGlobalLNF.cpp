@@ -4,8 +4,5 @@
 
 juce::Typeface::Ptr OrvGlobalLNF::getTypefaceForFont (const juce::Font& font)
 {
-    if (auto typeface = findEmbeddedTypefaceFor (font))
-        return typeface;
-
-    return getMontserratMediumTypeface();
+    return findEmbeddedTypefaceOrMedium (font);
 }

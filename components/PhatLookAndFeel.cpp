@@ -36,12 +36,7 @@ juce::Image PhatLookAndFeel::loadEmbeddedKnobImage()
 
 juce::Typeface::Ptr PhatLookAndFeel::getTypefaceForFont (const juce::Font& font)
 {
-    preloadEmbeddedTypefaces();
-
-    if (auto face = findEmbeddedTypefaceFor (font))
-        return face;
-
-    return getMontserratMediumTypeface();
+    return findEmbeddedTypefaceOrMedium (font);
 }
 
 juce::AffineTransform PhatLookAndFeel::knobTransform (int imageWidth, int imageHeight, int x, int y, int width,
