@@ -1,5 +1,7 @@
 #include "components/BarButton.h"
 
+#include "components/WidgetHelpers.h"
+
 #include <cmath>
 
 namespace
@@ -32,13 +34,6 @@ juce::Path makeBodyPath (float x, float y, float w, float h, float radius,
         path.addRectangle (x, y, w, h);
 
     return path;
-}
-
-juce::uint8 ringAlphaFor (float hover)
-{
-    if (hover <= 0.0f) return 0;
-    if (hover >= 1.0f) return 255;
-    return static_cast<juce::uint8> (juce::roundToInt (255.0f * hover));
 }
 } // namespace
 
@@ -250,7 +245,7 @@ void BarButton::paintButton (juce::Graphics& g, bool, bool)
 
     if (! filled && ! hoverFillMode && hoverValue > 0.001f && hoverRing)
     {
-        g.setColour (juce::Colours::white.withAlpha (ringAlphaFor (hoverValue)));
+        g.setColour (juce::Colours::white.withAlpha (WidgetMath::alphaByte (hoverValue)));
         g.strokePath (bodyPath (0.5f, 0.5f, std::max (w - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f), std::max (cornerRadius - 0.5f, 0.0f)),
                       juce::PathStrokeType (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }

@@ -1,6 +1,7 @@
 #include "components/OrvantaHitboxLNF.h"
 
 #include "components/OrvantaPanelToggleHitboxButton.h"
+#include "components/WidgetHelpers.h"
 
 void OrvantaHitboxLNF::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool, bool)
 {
@@ -9,10 +10,7 @@ void OrvantaHitboxLNF::drawButtonBackground (juce::Graphics& g, juce::Button& bu
     if (hitbox == nullptr || hitbox->hoverValue <= 0.001f)
         return;
 
-    const auto strength = hitbox->hoverValue * maxAlpha;
-    const auto alpha = strength <= 0.0f ? 0 : (strength >= 1.0f ? 255 : juce::roundToInt (strength * 255.0f));
-
-    g.setColour (juce::Colour (fillArgb).withAlpha (static_cast<juce::uint8> (alpha)));
+    g.setColour (juce::Colour (fillArgb).withAlpha (WidgetMath::alphaByte (hitbox->hoverValue * maxAlpha)));
     g.fillRoundedRectangle (0.0f, 0.0f, static_cast<float> (button.getWidth()), static_cast<float> (button.getHeight()),
                             cornerRadius);
 }

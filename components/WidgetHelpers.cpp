@@ -33,6 +33,13 @@ juce::String stripNegativeZero (const juce::String& text)
 
 namespace WidgetMath
 {
+juce::uint8 alphaByte (float opacity) noexcept
+{
+    if (opacity <= 0.0f) return 0;
+    if (opacity >= 1.0f) return 255;
+    return static_cast<juce::uint8> (juce::roundToInt (255.0f * opacity));
+}
+
 float smoothstep (float x) noexcept
 {
     if (std::isnan (x))

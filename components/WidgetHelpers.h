@@ -15,6 +15,9 @@ inline juce::uint32 elapsedMs (juce::uint32 now, juce::uint32 since) noexcept
     return now - since;
 }
 
+/** An opacity of 0..1 as an 8-bit alpha, rounded; 0 at or below 0 and 255 at or above 1. */
+juce::uint8 alphaByte (float opacity) noexcept;
+
 /** The ease of the hover fades: x clamped to 0..1 (NaN counts as 0), then (3 - 2x) x². */
 float smoothstep (float x) noexcept;
 
