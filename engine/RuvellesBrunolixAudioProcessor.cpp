@@ -164,12 +164,7 @@ void RuvellesBrunolixAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
 
     if (isApplyingState)
     {
-        const auto* rawInputGain = rawParameterValues[static_cast<size_t> (RawParam::inputGain)];
-        auto inputGainDb = rawInputGain != nullptr ? rawInputGain->load (std::memory_order_relaxed) : 0.0f;
-
-        if (! std::isfinite (inputGainDb))
-            inputGainDb = 0.0f;
-
+        const auto inputGainDb = brunolix::OverdriveChannel::readParameter (rawParameterValues, RawParam::inputGain);
         peaks = sanitisingPassThrough (left, right, numSamples, juce::Decibels::decibelsToGain (inputGainDb));
     }
     else
