@@ -6,6 +6,9 @@
 
 #include "common/PaintOutput.h"
 
+#include <cstdlib>
+#include <optional>
+
 namespace brunolix::test
 {
 /** A mouse event for `target` at a position in its own coordinates, as the mouse source would send it. */

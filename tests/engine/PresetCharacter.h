@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 /** Measurements that tell a preset's character from the audio it renders: loudness, saturation,
     frequency response, peaks against the limiter's ceiling, the limiter's release and how the two
