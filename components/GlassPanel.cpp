@@ -100,20 +100,25 @@ void paintGlassPanel (juce::Graphics& g, juce::Rectangle<float> area, const Pane
     g.setGradientFill (juce::ColourGradient (style.fillTop, x, y, style.fillBottom, x, y + h, false));
     g.fillRoundedRectangle (area, style.cornerRadius);
 
-    const auto innerW = std::max (w - 3.0f, 0.0f);
-    const auto innerH = std::max (h - 3.0f, 0.0f);
+    // The sheen and the shade sit inside the outline, over the upper and lower parts of the body.
+    constexpr float inset = 1.5f;
+    constexpr float sheenHeightRatio = 0.46f;
+    constexpr float shadeHeightRatio = 0.52f;
 
-    const auto sheenH = std::min (innerH, 0.46f * h);
-    const auto sheenTop = y + 1.5f;
+    const auto innerW = std::max (w - 2.0f * inset, 0.0f);
+    const auto innerH = std::max (h - 2.0f * inset, 0.0f);
+
+    const auto sheenH = std::min (innerH, sheenHeightRatio * h);
+    const auto sheenTop = y + inset;
     g.setGradientFill (juce::ColourGradient (style.sheen, x, sheenTop, style.sheen.withAlpha (static_cast<juce::uint8> (0)),
                                              x, sheenTop + sheenH, false));
-    g.fillRect (juce::Rectangle<float> (x + 1.5f, sheenTop, innerW, sheenH));
+    g.fillRect (juce::Rectangle<float> (x + inset, sheenTop, innerW, sheenH));
 
-    const auto shadeH = std::min (innerH, 0.52f * h);
-    const auto shadeTop = y + 1.5f + innerH - shadeH;
+    const auto shadeH = std::min (innerH, shadeHeightRatio * h);
+    const auto shadeTop = y + inset + innerH - shadeH;
     g.setGradientFill (juce::ColourGradient (style.shade.withAlpha (static_cast<juce::uint8> (0)), x, shadeTop,
                                              style.shade, x, shadeTop + shadeH, false));
-    g.fillRect (juce::Rectangle<float> (x + 1.5f, shadeTop, innerW, shadeH));
+    g.fillRect (juce::Rectangle<float> (x + inset, shadeTop, innerW, shadeH));
 
     g.setColour (style.outline);
     g.drawRoundedRectangle (x + 0.5f, y + 0.5f, std::max (w - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f),
