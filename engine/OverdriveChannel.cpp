@@ -324,8 +324,10 @@ inline void OverdriveChannel::renderFrame (float& left, float& right, const Samp
         return;
     }
 
-    constexpr size_t numChannels = stereo ? 2 : 1;
-    std::array<float, 2> x { sanitise (left), stereo ? sanitise (right) : 0.0f };
+    // The mono frame. The dynamics take a channel pair, so the unused second lane stays at 0.
+    constexpr size_t numChannels = 1;
+    juce::ignoreUnused (right);
+    std::array<float, 2> x { sanitise (left), 0.0f };
     std::array<float, 2> s {};
 
     for (size_t ch = 0; ch < numChannels; ++ch)
@@ -346,7 +348,7 @@ inline void OverdriveChannel::renderFrame (float& left, float& right, const Samp
         s[ch] = flat + (boost - flat) * v.bite;
     }
 
-    dynamics.applyInputCompressor (s[0], s[1], stereo, v.channelAmount);
+    dynamics.applyInputCompressor (s[0], s[1], false, v.channelAmount);
 
     for (size_t ch = 0; ch < numChannels; ++ch)
     {
@@ -376,19 +378,11 @@ inline void OverdriveChannel::renderFrame (float& left, float& right, const Samp
         s[ch] = sample * v.outputGain;
     }
 
-    dynamics.applyOutputLimiter (s[0], s[1], stereo, v.release, v.channelAmount, v.limiterOn);
+    dynamics.applyOutputLimiter (s[0], s[1], false, v.release, v.channelAmount, v.limiterOn);
 
-    for (size_t ch = 0; ch < numChannels; ++ch)
-    {
-        const auto wet = alignmentDelay.pushAndPop (ch, s[ch]) * v.polarity;
-        const auto out = x[ch] + (wet - x[ch]) * v.wet;
-        trackPeak (peaks.output, out);
-
-        if (ch == 0)
-            left = out;
-        else
-            right = out;
-    }
+    const auto wet = alignmentDelay.pushAndPop (0, s[0]) * v.polarity;
+    left = x[0] + (wet - x[0]) * v.wet;
+    trackPeak (peaks.output, left);
 }
 
 // The stereo frame runs both channels through each linear stage at once. Every operation is the
