@@ -1,6 +1,7 @@
 #include "components/EmbeddedFonts.h"
 #include "components/PresetCalloutContent.h"
 
+#include "tests/components/PresetMenuTestRows.h"
 #include "tests/components/WidgetTestSupport.h"
 
 #include <memory>
@@ -10,38 +11,6 @@ using OrvDialog::PresetCalloutContent;
 
 namespace
 {
-PresetMenuRow header (const juce::String& folder)
-{
-    return { PresetMenuRow::header, folder, folder.toUpperCase(), false, false };
-}
-
-PresetMenuRow preset (const juce::String& id, bool current = false)
-{
-    return { PresetMenuRow::preset, id, id.fromLastOccurrenceOf ("/", false, false), current, id.startsWith ("Factory/") };
-}
-
-PresetMenuRow actionRow (int kind)
-{
-    return { kind, {}, {}, false, false };
-}
-
-std::vector<PresetMenuRow> withActions (std::vector<PresetMenuRow> rows)
-{
-    rows.push_back (actionRow (PresetMenuRow::separator));
-    rows.push_back (actionRow (PresetMenuRow::savePreset));
-    rows.push_back (actionRow (PresetMenuRow::deleteCurrentPreset));
-    return rows;
-}
-
-/** A factory folder holding the current preset, a user folder, and a root preset of the same name as
-    the user preset. */
-std::vector<PresetMenuRow> standardRows()
-{
-    return withActions ({ header ("Factory"), preset ("Factory/Default", true), preset ("Factory/All At Eleven"),
-                          preset ("Factory/Bass Grind"), header ("User"), preset ("User/My Sound"),
-                          header ("User Presets"), preset ("My Sound") });
-}
-
 /** Two folders of ten presets each: 25 rows, more than the call-out shows at once. */
 std::vector<PresetMenuRow> longRows (int currentIndex = -1)
 {
@@ -49,10 +18,10 @@ std::vector<PresetMenuRow> longRows (int currentIndex = -1)
 
     for (const auto* folder : { "A", "B" })
     {
-        rows.push_back (header (folder));
+        rows.push_back (headerRow (folder));
 
         for (int i = 0; i < 10; ++i)
-            rows.push_back (preset (juce::String (folder) + "/" + juce::String (i), (int) rows.size() == currentIndex));
+            rows.push_back (presetRow (juce::String (folder) + "/" + juce::String (i), (int) rows.size() == currentIndex));
     }
 
     return withActions (std::move (rows));
@@ -112,7 +81,7 @@ TEST (PresetCalloutContent, UnknownFoldersOpenExpandedAndKnownOnesKeepTheirState
     Calls calls;
     std::map<juce::String, bool> folders { { "User", false }, { "Elsewhere", false } };
 
-    const auto content = makeContent (standardRows(), calls, true, &folders);
+    const auto content = makeContent (standardPresetRows(), calls, true, &folders);
     EXPECT_EQ (folders, (std::map<juce::String, bool> { { "Elsewhere", false }, { "Factory", true },
                                                          { "User", false }, { "User Presets", true } }));
     EXPECT_FALSE (visibleIds (*content).contains ("User/My Sound"));
@@ -120,7 +89,7 @@ TEST (PresetCalloutContent, UnknownFoldersOpenExpandedAndKnownOnesKeepTheirState
     EXPECT_EQ (content->getHeight(), heightFor (10));
 
     // Without the editor's map the content keeps one of its own.
-    const auto own = makeContent (standardRows(), calls);
+    const auto own = makeContent (standardPresetRows(), calls);
     EXPECT_EQ (own->visibleRows.size(), 11u);
     EXPECT_EQ (own->ownFolderState.size(), 3u);
 }
@@ -129,7 +98,7 @@ TEST (PresetCalloutContent, HeaderClicksFoldResizeAndLeaveNothingSelected)
 {
     Calls calls;
     std::map<juce::String, bool> folders;
-    const auto content = makeContent (standardRows(), calls, true, &folders);
+    const auto content = makeContent (standardPresetRows(), calls, true, &folders);
     ASSERT_EQ (content->getHeight(), heightFor (11));
     EXPECT_EQ (content->list.getSelectedRow(), 1) << "the current preset starts selected";
 
@@ -150,7 +119,7 @@ TEST (PresetCalloutContent, HeaderClicksFoldResizeAndLeaveNothingSelected)
 
     // A folded folder stays folded when the call-out opens again.
     click (*content, 4);
-    const auto reopened = makeContent (standardRows(), calls, true, &folders);
+    const auto reopened = makeContent (standardPresetRows(), calls, true, &folders);
     EXPECT_FALSE (visibleIds (*reopened).contains ("User/My Sound"));
 }
 
@@ -167,7 +136,7 @@ TEST_P (PresetCalloutHeight, ShowsAtMostFourteenRows)
 {
     std::vector<PresetMenuRow> rows;
     for (int i = 0; i < GetParam().presets; ++i)
-        rows.push_back (preset ("User/" + juce::String (i)));
+        rows.push_back (presetRow ("User/" + juce::String (i)));
 
     Calls calls;
     const auto content = makeContent (std::move (rows), calls);
@@ -232,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P (Current, PresetCalloutOpening,
 TEST (PresetCalloutContent, ClicksCallBackWithTheWholeIdOfTheRow)
 {
     Calls calls;
-    const auto content = makeContent (standardRows(), calls, false);
+    const auto content = makeContent (standardPresetRows(), calls, false);
 
     click (*content, 7); // the root preset "My Sound"
     click (*content, 5); // the user preset "My Sound"
@@ -253,12 +222,12 @@ TEST (PresetCalloutContent, ClicksCallBackWithTheWholeIdOfTheRow)
     EXPECT_EQ (calls.chosen.size(), 2);
     EXPECT_EQ (calls.saves, 1);
 
-    const auto allowed = makeContent (standardRows(), calls, true);
+    const auto allowed = makeContent (standardPresetRows(), calls, true);
     click (*allowed, 10);
     EXPECT_EQ (calls.deletes, 1);
 
     // Without callbacks the clicks only select.
-    PresetCalloutContent bare (standardRows(), {}, {}, {}, true, nullptr);
+    PresetCalloutContent bare (standardPresetRows(), {}, {}, {}, true, nullptr);
     for (const auto row : { 2, 9, 10 })
         click (bare, row);
 }
@@ -304,7 +273,7 @@ TEST (PresetCalloutContent, PaintsEveryRowKind)
 {
     Calls calls;
     std::map<juce::String, bool> folders { { "User", false } };
-    const auto content = makeContent (standardRows(), calls, false, &folders);
+    const auto content = makeContent (standardPresetRows(), calls, false, &folders);
     content->list.setHoveredRowAt ({ 100, 2 * 28 + 10 }); // "All At Eleven"
 
     // FACTORY, Default (current), All At Eleven (hovered), Bass Grind, USER (folded), USER PRESETS,

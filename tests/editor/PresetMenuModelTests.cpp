@@ -4,6 +4,7 @@
 #include "engine/EmbeddedResources.h"
 #include "engine/PresetManager.h"
 #include "engine/RuvellesBrunolixAudioProcessor.h"
+#include "tests/components/PresetMenuTestRows.h"
 
 #include <string>
 #include <vector>
@@ -275,15 +276,11 @@ class CountVisibleRows : public ::testing::TestWithParam<VisibleCase> {};
 
 TEST_P (CountVisibleRows, FoldedFoldersHideOnlyTheirPresets)
 {
-    const auto preset = [] (const char* id) { return PresetMenuRow { PresetMenuRow::preset, id, id, false, false }; };
-    const auto header = [] (const char* id) { return PresetMenuRow { PresetMenuRow::header, id, id, false, false }; };
-    const auto fixed = [] (int kind) { return PresetMenuRow { kind, {}, {}, false, false }; };
+    using namespace brunolix::test;
 
     // A preset before the first header belongs to no folder.
-    const std::vector<PresetMenuRow> rows { preset ("first"), header ("A"), preset ("A/1"), preset ("A/2"),
-                                            header ("B"), preset ("B/1"), header ("User Presets"), preset ("x"),
-                                            fixed (PresetMenuRow::separator), fixed (PresetMenuRow::savePreset),
-                                            fixed (PresetMenuRow::deleteCurrentPreset) };
+    const auto rows = withActions ({ presetRow ("first"), headerRow ("A"), presetRow ("A/1"), presetRow ("A/2"),
+                                     headerRow ("B"), presetRow ("B/1"), headerRow ("User Presets"), presetRow ("x") });
 
     EXPECT_EQ (countVisiblePresetMenuRows (rows, GetParam().expanded), GetParam().visible);
 }

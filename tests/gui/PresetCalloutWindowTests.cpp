@@ -3,6 +3,7 @@
 #include "common/MessageLoop.h"
 #include "components/PresetCalloutContent.h"
 #include "components/TransparentCalloutLookAndFeel.h"
+#include "tests/components/PresetMenuTestRows.h"
 
 #include <memory>
 
@@ -11,31 +12,7 @@ namespace
 using brunolix::test::pumpMessages;
 using brunolix::test::pumpMessagesUntil;
 using OrvDialog::PresetCalloutContent;
-
-PresetMenuRow header (const juce::String& folder)
-{
-    return { PresetMenuRow::header, folder, folder.toUpperCase(), false, false };
-}
-
-PresetMenuRow preset (const juce::String& id, bool current = false)
-{
-    return { PresetMenuRow::preset, id, id.fromLastOccurrenceOf ("/", false, false), current, false };
-}
-
-PresetMenuRow actionRow (int kind)
-{
-    return { kind, {}, {}, false, false };
-}
-
-// FACTORY, Default (current), All At Eleven, Bass Grind, USER, My Sound, USER PRESETS, My Sound,
-// separator, Save Preset, Delete Current Preset.
-std::vector<PresetMenuRow> standardRows()
-{
-    return { header ("Factory"), preset ("Factory/Default", true), preset ("Factory/All At Eleven"),
-             preset ("Factory/Bass Grind"), header ("User"), preset ("User/My Sound"), header ("User Presets"),
-             preset ("My Sound"), actionRow (PresetMenuRow::separator), actionRow (PresetMenuRow::savePreset),
-             actionRow (PresetMenuRow::deleteCurrentPreset) };
-}
+using brunolix::test::standardPresetRows;
 
 constexpr int separatorRow = 8, saveRow = 9, deleteRow = 10;
 
@@ -74,7 +51,7 @@ protected:
     void open (bool canDelete = true)
     {
         auto made = std::make_unique<PresetCalloutContent> (
-            standardRows(), [this] (const juce::String& id) { chosen.add (id); }, [this] { ++saves; },
+            standardPresetRows(), [this] (const juce::String& id) { chosen.add (id); }, [this] { ++saves; },
             [this] { ++deletes; }, canDelete, &folders);
         const auto height = made->getHeight();
         made->setSize (406, height);
