@@ -130,6 +130,8 @@ struct HeightCase
     int height;
 };
 
+void PrintTo (const HeightCase& c, std::ostream* os) { *os << c.name; }
+
 class PresetCalloutHeight : public ::testing::TestWithParam<HeightCase> {};
 
 TEST_P (PresetCalloutHeight, ShowsAtMostFourteenRows)
@@ -174,6 +176,8 @@ struct OpeningCase
     int selected;         // -1: none
     int expectedViewY;
 };
+
+void PrintTo (const OpeningCase& c, std::ostream* os) { *os << c.name; }
 
 class PresetCalloutOpening : public ::testing::TestWithParam<OpeningCase> {};
 
@@ -240,6 +244,8 @@ struct HoverCase
     juce::Point<int> point; // in the list's coordinates
     int row;
 };
+
+void PrintTo (const HoverCase& c, std::ostream* os) { *os << c.name; }
 
 class HoverListBoxRow : public ::testing::TestWithParam<HoverCase> {};
 

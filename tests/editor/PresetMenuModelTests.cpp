@@ -76,6 +76,8 @@ struct SplitCase
     const char* presetName;
 };
 
+void PrintTo (const SplitCase& c, std::ostream* os) { *os << c.name; }
+
 class SplitPresetId : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P (SplitPresetId, GivesTheFirstFolderAndTheLastName)
@@ -120,6 +122,8 @@ struct RowsCase
     std::vector<const char*> ids;
     std::vector<std::string> expected; // without the three fixed rows
 };
+
+void PrintTo (const RowsCase& c, std::ostream* os) { *os << c.name; }
 
 class PresetMenuRows : public ::testing::TestWithParam<RowsCase> {};
 
@@ -235,6 +239,8 @@ struct CurrentCase
     const char* markedId; // empty: no row is current
 };
 
+void PrintTo (const CurrentCase& c, std::ostream* os) { *os << c.name; }
+
 class CurrentPresetRow : public ::testing::TestWithParam<CurrentCase> {};
 
 TEST_P (CurrentPresetRow, MatchesTheWholeIdIgnoringCaseAndSurroundingWhitespace)
@@ -271,6 +277,8 @@ struct VisibleCase
     std::map<juce::String, bool> expanded;
     int visible;
 };
+
+void PrintTo (const VisibleCase& c, std::ostream* os) { *os << c.name; }
 
 class CountVisibleRows : public ::testing::TestWithParam<VisibleCase> {};
 
@@ -408,6 +416,8 @@ struct FallbackCase
     std::vector<const char*> files; // below the presets folder; a trailing "/" makes a folder
     const char* expected;
 };
+
+void PrintTo (const FallbackCase& c, std::ostream* os) { *os << c.name; }
 
 class FallbackPreset : public PresetFolder,
                        public ::testing::WithParamInterface<FallbackCase> {};

@@ -155,6 +155,8 @@ struct ActionCase
     bool dismisses;
 };
 
+void PrintTo (const ActionCase& c, std::ostream* os) { *os << c.name; }
+
 class PresetCalloutAction : public PresetCalloutInWindow,
                             public ::testing::WithParamInterface<ActionCase> {};
 
