@@ -31,7 +31,7 @@ constexpr float foldedFolderAlpha = 0.45f;
 
 // The box is placed by JUCE whenever its content changes size; holding it once more on the next
 // message round puts it back where the editor wants it.
-constexpr int replaceDelayMs = 1;
+constexpr int anchorHoldDelayMs = 1;
 
 juce::String rowKey (const PresetMenuRow& row)
 {
@@ -195,7 +195,7 @@ void PresetCalloutContent::updateCalloutSize()
 
     box->setTopLeftPosition (anchor);
 
-    juce::Timer::callAfterDelay (replaceDelayMs, [safeBox = juce::Component::SafePointer<juce::CallOutBox> (box), anchor]
+    juce::Timer::callAfterDelay (anchorHoldDelayMs, [safeBox = juce::Component::SafePointer<juce::CallOutBox> (box), anchor]
     {
         if (auto* liveBox = safeBox.getComponent())
             liveBox->setTopLeftPosition (anchor);
