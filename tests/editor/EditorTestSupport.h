@@ -1,0 +1,92 @@
+#pragma once
+
+#include "editor/RuvellesBrunolixAudioProcessorEditor.h"
+
+#include "common/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace brunolix::test
+{
+/** A host's window the way JUCE's VST3 wrapper builds it: the editor goes into a content component,
+    the content goes on the desktop, and only then is it made visible. */
+class HostWindow : public juce::Component
+{
+public:
+    explicit HostWindow (juce::AudioProcessorEditor& editorToShow)
+    {
+        addAndMakeVisible (editorToShow);
+        setSize (editorToShow.getWidth(), editorToShow.getHeight());
+        addToDesktop (0);
+        setVisible (true);
+    }
+
+    ~HostWindow() override
+    {
+        removeFromDesktop();
+    }
+};
+
+/** Counts what the host is told about its parameters: value changes and gestures. */
+class HostParameterLog : public juce::AudioProcessorListener
+{
+public:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        ++changes;
+        lastIndex = index;
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestureBegins; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++gestureEnds; }
+
+    int changes = 0, gestureBegins = 0, gestureEnds = 0, lastIndex = -1;
+};
+
+/** A processor with an editor, optionally shown in a host window. */
+struct EditorRig
+{
+    explicit EditorRig (bool showInWindow = false)
+    {
+        editor = std::make_unique<RuvellesBrunolixAudioProcessorEditor> (processor);
+
+        if (showInWindow)
+        {
+            window = std::make_unique<HostWindow> (*editor);
+            pumpMessagesUntil ([this] { return editor->isShowing(); }, 5000);
+        }
+    }
+
+    ~EditorRig()
+    {
+        close();
+    }
+
+    void close()
+    {
+        window.reset();
+        editor.reset();
+    }
+
+    juce::RangedAudioParameter& parameter (const char* id)
+    {
+        auto* p = processor.parameters.getParameter (id);
+        EXPECT_NE (p, nullptr) << id;
+        return *p;
+    }
+
+    /** Sets a parameter as a host does, then lets the editor's timer see it. */
+    void hostSets (const char* id, float normalised, int settleMs = 60)
+    {
+        parameter (id).setValueNotifyingHost (normalised);
+        pumpMessages (settleMs);
+    }
+
+    RuvellesBrunolixAudioProcessor processor;
+    std::unique_ptr<RuvellesBrunolixAudioProcessorEditor> editor;
+    std::unique_ptr<HostWindow> window;
+};
+} // namespace brunolix::test
