@@ -244,7 +244,6 @@ RuvellesBrunolixAudioProcessorEditor::~RuvellesBrunolixAudioProcessorEditor()
         detachLiveCallbacks();
         dialogHosts.clear();
         updateDialogStack();
-        unwatchAncestors();
     }
     else
     {
@@ -253,8 +252,10 @@ RuvellesBrunolixAudioProcessorEditor::~RuvellesBrunolixAudioProcessorEditor()
         dialogHosts.clear();
         topDialogHost = nullptr;
         dialogCount = 0;
-        watchedAncestors.clear();
     }
+
+    // The ancestors outlive the editor, so they must not keep calling it.
+    unwatchAncestors();
 
     driveAttachment.reset();
     levelAttachment.reset();
