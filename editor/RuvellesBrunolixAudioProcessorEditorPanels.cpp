@@ -1,14 +1,10 @@
 #include "editor/RuvellesBrunolixAudioProcessorEditor.h"
 
+#include "editor/EditorHelpers.h"
+
 namespace
 {
 constexpr int panelFadeMs = 200;
-
-bool onMessageThread()
-{
-    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
-    return manager != nullptr && manager->isThisTheMessageThread();
-}
 
 /** Fades a panel in from transparent. JUCE's fadeIn leaves a panel that is already visible at full
     opacity as it is, so the panel starts transparent before it becomes visible. */
@@ -118,7 +114,7 @@ void RuvellesBrunolixAudioProcessorEditor::releaseMenuHoverLock()
 
 void RuvellesBrunolixAudioProcessorEditor::dismissCallout (juce::Component::SafePointer<juce::Component>& callout)
 {
-    if (onMessageThread())
+    if (EditorHelpers::isOnMessageThread())
     {
         if (auto* box = dynamic_cast<juce::CallOutBox*> (callout.getComponent()))
         {

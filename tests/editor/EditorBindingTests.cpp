@@ -6,7 +6,6 @@
 #include <thread>
 
 using namespace brunolix::test;
-using Editor = RuvellesBrunolixAudioProcessorEditor;
 
 namespace
 {

@@ -7,7 +7,6 @@
 #include <thread>
 
 using namespace brunolix::test;
-using Editor = RuvellesBrunolixAudioProcessorEditor;
 
 namespace
 {

@@ -3,7 +3,6 @@
 #include "tests/components/WidgetTestSupport.h"
 
 using namespace brunolix::test;
-using Editor = RuvellesBrunolixAudioProcessorEditor;
 
 namespace
 {

@@ -10,6 +10,8 @@
 
 namespace brunolix::test
 {
+using Editor = RuvellesBrunolixAudioProcessorEditor;
+
 /** A host's window: the editor goes into a content component inside a window, the window goes on the
     desktop, and only then is it made visible. Hosts show and hide the content (a tab, a rack slot)
     without touching the editor. */
