@@ -151,6 +151,7 @@ public:
     void toggleInfoPanel();
     void setAdvancedPanelOpen (bool open);
     void setGlobalMouseCloserActive (bool active);
+    bool shouldCloseInfoPanel (juce::Point<int> screenPoint) const;
     void showStateMenu (int slot, BarButton& anchor);
     void closeStateMenu();
     void closePresetMenu();
@@ -258,6 +259,9 @@ private:
     void unwatchAncestors();
     bool isWatchedAncestor (const juce::Component& component) const;
     void dismissCallout (juce::Component::SafePointer<juce::Component>& callout);
+    /** Closes the info panel after a click outside it, once per click however many listeners see it;
+        true when the click was one of those. */
+    bool closeInfoPanelAfterOutsideClick (const juce::MouseEvent& event);
 
     std::vector<juce::Component::SafePointer<juce::Component>> watchedAncestors;
 

@@ -73,17 +73,51 @@ void RuvellesBrunolixAudioProcessorEditor::setGlobalMouseCloserActive (bool acti
     }
 }
 
+bool RuvellesBrunolixAudioProcessorEditor::shouldCloseInfoPanel (juce::Point<int> screenPoint) const
+{
+    if (! infoPanel.isVisible() || dialogCount > 0)
+        return false;
+
+    return ! infoPanel.getScreenBounds().contains (screenPoint)
+        && ! panelToggleHitbox.getScreenBounds().contains (screenPoint);
+}
+
+bool RuvellesBrunolixAudioProcessorEditor::closeInfoPanelAfterOutsideClick (const juce::MouseEvent& event)
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    const auto screenPoint = event.getScreenPosition();
+
+    if (now == lastCloseClickMs && screenPoint == lastCloseClickPosition)
+        return true;
+
+    if (! shouldCloseInfoPanel (screenPoint))
+        return false;
+
+    lastCloseClickMs = now;
+    lastCloseClickPosition = screenPoint;
+
+    // The panel closes once the click's own handling is over, never under the component handling it.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<RuvellesBrunolixAudioProcessorEditor> (this)]
+                                     {
+                                         if (safe != nullptr && safe->infoPanel.isVisible())
+                                             safe->toggleInfoPanel();
+                                     });
+    return true;
+}
+
 void RuvellesBrunolixAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
 {
-    if (event.eventComponent != this)
+    if (closeInfoPanelAfterOutsideClick (event) || event.eventComponent != this)
         return;
 
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent(); focused != this && ! isParentOf (focused))
         grabKeyboardFocus();
 }
 
-void RuvellesBrunolixAudioProcessorEditor::OrvantaGlobalMouseCloser::mouseDown (const juce::MouseEvent&)
+void RuvellesBrunolixAudioProcessorEditor::OrvantaGlobalMouseCloser::mouseDown (const juce::MouseEvent& event)
 {
+    if (editor != nullptr)
+        editor->closeInfoPanelAfterOutsideClick (event);
 }
 
 //==============================================================================

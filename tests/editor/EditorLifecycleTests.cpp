@@ -212,6 +212,39 @@ TEST (EditorLifecycle, EveryPanelOpeningFadesInFromTransparent)
     }
 }
 
+TEST (EditorLifecycle, AClickOutsideTheInfoPanelClosesItOnceAndABackgroundClickTakesTheFocus)
+{
+    EditorRig rig (true);
+    auto& e = *rig.editor;
+
+    e.toggleInfoPanel();
+    pumpMessages (250);
+
+    rig.window->click ({ 120.0f, 200.0f }); // inside the panel
+    pumpMessages (50);
+    EXPECT_TRUE (e.infoPanel.isVisible());
+
+    rig.window->click ({ 400.0f, 500.0f }); // the bare background
+    pumpMessages (50);
+    EXPECT_FALSE (e.infoPanel.isVisible());
+    EXPECT_FALSE (e.globalMouseCloserRegistered);
+    EXPECT_TRUE (e.hasKeyboardFocus (false));
+
+    // The hitbox closes the panel through its own click, and never reopens it in the same click.
+    e.toggleInfoPanel();
+    pumpMessages (250);
+    rig.window->click ({ 80.0f, 32.0f });
+    pumpMessages (50);
+    EXPECT_FALSE (e.infoPanel.isVisible());
+
+    // A dialog keeps the panel open.
+    e.toggleInfoPanel();
+    e.dialogCount = 1;
+    EXPECT_FALSE (e.shouldCloseInfoPanel (e.localPointToGlobal (juce::Point<int> (400, 500))));
+    e.dialogCount = 0;
+    EXPECT_TRUE (e.shouldCloseInfoPanel (e.localPointToGlobal (juce::Point<int> (400, 500))));
+}
+
 TEST (EditorLifecycle, AnIdleWindowRepaintsNothing)
 {
     EditorRig rig (true);

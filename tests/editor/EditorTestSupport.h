@@ -33,6 +33,17 @@ public:
         removeFromDesktop();
     }
 
+    /** A left click at a point of the window, delivered by the window's peer as the mouse would. */
+    void click (juce::Point<float> at)
+    {
+        for (const auto down : { false, true, false })
+            getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
+                                         down ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)
+                                              : juce::ModifierKeys(),
+                                         juce::MouseInputSource::defaultPressure,
+                                         juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    }
+
     juce::Component content;
 };
 
