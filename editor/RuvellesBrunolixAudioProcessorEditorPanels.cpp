@@ -127,7 +127,17 @@ void RuvellesBrunolixAudioProcessorEditor::componentVisibilityChanged (juce::Com
         return;
 
     if (isWatchedAncestor (component))
+    {
         followShowingState();
+    }
+    else if (dynamic_cast<juce::CallOutBox*> (&component) != nullptr)
+    {
+        juce::Timer::callAfterDelay (1, [safe = juce::Component::SafePointer<RuvellesBrunolixAudioProcessorEditor> (this)]
+                                     {
+                                         if (safe != nullptr)
+                                             safe->releaseMenuHoverLock();
+                                     });
+    }
 }
 
 void RuvellesBrunolixAudioProcessorEditor::componentBeingDeleted (juce::Component& component)
@@ -140,10 +150,24 @@ void RuvellesBrunolixAudioProcessorEditor::componentBeingDeleted (juce::Componen
 
     if (stateMenu.getComponent() == &component)
         stateMenu = nullptr;
+
+    releaseMenuHoverLock();
 }
 
 void RuvellesBrunolixAudioProcessorEditor::releaseMenuHoverLock()
 {
+    if (auto* menu = presetMenu.getComponent(); menu != nullptr && menu->isShowing())
+        return;
+
+    const auto mouse = juce::Desktop::getMousePosition();
+
+    for (auto* button : { &previousPresetButton, &presetDisplayButton, &nextPresetButton })
+    {
+        button->getProperties().set ("menuHoverLock", false);
+
+        if (! button->getScreenBounds().contains (mouse))
+            button->animateHoverTo (0.0f);
+    }
 }
 
 void RuvellesBrunolixAudioProcessorEditor::dismissCallout (juce::Component::SafePointer<juce::Component>& callout)

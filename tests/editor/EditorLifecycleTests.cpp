@@ -245,6 +245,31 @@ TEST (EditorLifecycle, AClickOutsideTheInfoPanelClosesItOnceAndABackgroundClickT
     EXPECT_TRUE (e.shouldCloseInfoPanel (e.localPointToGlobal (juce::Point<int> (400, 500))));
 }
 
+TEST (EditorLifecycle, ClosingThePresetCallOutReleasesTheTopBarHoverLock)
+{
+    EditorRig rig (true);
+    auto& e = *rig.editor;
+
+    auto content = std::make_unique<juce::Component>();
+    content->setSize (160, 128);
+    auto& box = juce::CallOutBox::launchAsynchronously (std::move (content), e.presetDisplayButton.getBounds(), &e);
+    box.addComponentListener (&e);
+    e.presetMenu = &box;
+
+    for (auto* button : { &e.previousPresetButton, &e.presetDisplayButton, &e.nextPresetButton })
+        button->getProperties().set ("menuHoverLock", true);
+
+    // While the call-out shows, the lock holds.
+    e.releaseMenuHoverLock();
+    EXPECT_TRUE ((bool) e.presetDisplayButton.getProperties()["menuHoverLock"]);
+
+    box.dismiss();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return e.presetMenu == nullptr; }, 2000));
+
+    for (auto* button : { &e.previousPresetButton, &e.presetDisplayButton, &e.nextPresetButton })
+        EXPECT_FALSE ((bool) button->getProperties()["menuHoverLock"]) << button->getButtonText();
+}
+
 TEST (EditorLifecycle, AnIdleWindowRepaintsNothing)
 {
     EditorRig rig (true);
