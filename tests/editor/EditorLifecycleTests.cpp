@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <thread>
 
 using namespace brunolix::test;
@@ -118,12 +119,14 @@ TEST (EditorLifecycle, ClosingWithCallOutsDialogsAndFadesOpenLeavesNothingBehind
     const auto desktopComponents = juce::Desktop::getInstance().getNumComponents();
 
     juce::Component::SafePointer<juce::Component> stateCallout, presetCallout, firstDialog, secondDialog;
+    std::weak_ptr<TransparentCalloutLookAndFeel> calloutLook;
 
     for (int round = 0; round < 2; ++round)
     {
         EditorRig rig (true);
         AudioThread audio (rig.processor);
         auto& e = *rig.editor;
+        calloutLook = e.calloutLookAndFeel;
 
         // Two call-outs, as the state menu and the preset browser open them.
         for (auto* slot : { &e.stateMenu, &e.presetMenu })
@@ -175,6 +178,7 @@ TEST (EditorLifecycle, ClosingWithCallOutsDialogsAndFadesOpenLeavesNothingBehind
     pumpMessages (100);
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopComponents);
     EXPECT_FALSE (juce::Desktop::getInstance().getAnimator().isAnimating());
+    EXPECT_TRUE (calloutLook.expired());
 }
 
 TEST (EditorLifecycle, EveryPanelOpeningFadesInFromTransparent)
