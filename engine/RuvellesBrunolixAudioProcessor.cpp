@@ -2,6 +2,7 @@
 
 #include "engine/DspHelpers.h"
 #include "engine/PresetManager.h"
+#include "editor/RuvellesBrunolixAudioProcessorEditor.h"
 
 //==============================================================================
 RuvellesBrunolixAudioProcessor::RuvellesBrunolixAudioProcessor()
@@ -194,7 +195,7 @@ bool RuvellesBrunolixAudioProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* RuvellesBrunolixAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new RuvellesBrunolixAudioProcessorEditor (*this);
 }
 
 bool RuvellesBrunolixAudioProcessor::hasEditor() const { return true; }

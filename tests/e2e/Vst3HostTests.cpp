@@ -3,6 +3,8 @@
 #include "e2e/Vst3TestHost.h"
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 // Loads the built BRUNOLIX.vst3 through JUCE's own VST3 hosting and checks what a DAW sees.
 namespace
@@ -118,6 +120,52 @@ TEST_F (Vst3Host, ProcessesBlocks)
     }
 
     EXPECT_GT (buffer.getMagnitude (0, blockSize), 0.0f);
+    instance->releaseResources();
+}
+
+TEST_F (Vst3Host, OpensItsOwnFixedSizeWindowAndClosesItWithoutTouchingAParameter)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (48000.0, 512);
+
+    std::vector<float> before;
+    for (auto* p : instance->getParameters())
+        before.push_back (p->getValue());
+
+    ASSERT_TRUE (instance->hasEditor());
+
+    for (int opening = 0; opening < 2; ++opening)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+
+        {
+            // As a DAW does it: the editor goes into a window that is shown afterwards.
+            juce::Component window;
+            window.addAndMakeVisible (*editor);
+            window.setSize (editor->getWidth(), editor->getHeight());
+            window.addToDesktop (0);
+            window.setVisible (true);
+
+            EXPECT_TRUE (brunolix::test::pumpMessagesUntil ([&] { return editor->isShowing(); }, 5000));
+            brunolix::test::settle (*instance);
+
+            EXPECT_EQ (editor->getWidth(), 512);
+            EXPECT_EQ (editor->getHeight(), 528);
+            EXPECT_FALSE (editor->isResizable());
+
+            window.removeChildComponent (editor.get());
+        }
+
+        editor.reset();
+        brunolix::test::settle (*instance);
+    }
+
+    const auto& params = instance->getParameters();
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ (params[(int) i]->getValue(), before[i]) << params[(int) i]->getName (100);
+
     instance->releaseResources();
 }
 } // namespace

@@ -1,0 +1,451 @@
+#include "editor/RuvellesBrunolixAudioProcessorEditor.h"
+
+#include "components/OrvantaWhiteSmallKnobVectorLNF.h"
+#include "editor/EditorHelpers.h"
+#include "engine/EmbeddedResources.h"
+
+#include <cmath>
+#include <tuple>
+
+namespace
+{
+constexpr juce::uint32 transparentBlack = 0x00000000;
+constexpr juce::uint32 opaqueBlack = 0xFF000000;
+constexpr juce::uint32 opaqueWhite = 0xFFFFFFFF;
+constexpr float topBarCornerRadius = 12.0f;
+constexpr float versionFontHeight = 16.0f;
+constexpr const char* versionText = "BRUNOLIX v1.2.3";
+
+/** Decodes one embedded image through JUCE's image cache; a null image when it is missing. */
+juce::Image loadEmbeddedImage (const char* resourceName)
+{
+    int size = 0;
+
+    if (const auto* data = EmbeddedResources::getNamedResource (resourceName, size); data != nullptr && size > 0)
+        return juce::ImageCache::getFromMemory (data, size);
+
+    return {};
+}
+
+/** One call-out look-and-feel for every editor of the process; it dies with the last editor. */
+std::shared_ptr<TransparentCalloutLookAndFeel> sharedCalloutLookAndFeel()
+{
+    static SharedLookAndFeelCache cache;
+    return getSharedTransparentCalloutLookAndFeel (cache);
+}
+
+/** An attachment of a control to a parameter; none when the tree lacks the parameter, so the control
+    stays free. */
+template <typename Attachment, typename Control>
+std::unique_ptr<Attachment> makeAttachmentIfPresent (juce::AudioProcessorValueTreeState& tree,
+                                                     const juce::String& parameterId, Control& control)
+{
+    if (tree.getParameter (parameterId) == nullptr)
+        return {};
+
+    return std::make_unique<Attachment> (tree, parameterId, control);
+}
+
+} // namespace
+
+//==============================================================================
+InfoKeyListener::InfoKeyListener (RuvellesBrunolixAudioProcessorEditor* editorToControl)
+    : editor (editorToControl)
+{
+}
+
+InfoKeyListener::~InfoKeyListener()
+{
+    editor = nullptr;
+}
+
+RuvellesBrunolixAudioProcessorEditor::OrvantaGlobalMouseCloser::OrvantaGlobalMouseCloser (
+    RuvellesBrunolixAudioProcessorEditor* editorToClose)
+    : editor (editorToClose)
+{
+}
+
+RuvellesBrunolixAudioProcessorEditor::OrvantaGlobalMouseCloser::~OrvantaGlobalMouseCloser()
+{
+    editor = nullptr;
+}
+
+//==============================================================================
+RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (RuvellesBrunolixAudioProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      audioProcessor (p),
+      presetManager (p.presetManager.get()),
+      calloutLookAndFeel (sharedCalloutLookAndFeel())
+{
+    setLookAndFeel (&phatLookAndFeel);
+    preloadEmbeddedTypefaces();
+    cacheParameterPointers();
+
+    p.addChangeListener (this);
+    setWantsKeyboardFocus (true);
+    setMouseClickGrabsKeyboardFocus (true);
+
+    infoKeyListener = std::make_unique<InfoKeyListener> (this);
+    addKeyListener (infoKeyListener.get());
+
+    backgroundImage = loadEmbeddedImage ("RUVELLES_BG_png");
+    ledImage = loadEmbeddedImage ("BRU_RUVELLES_OD_LED_png");
+    knobImage = loadEmbeddedImage ("TAV_RUVELLES_OD_KNOB_png");
+    bypassSwitchImage = loadEmbeddedImage ("TAV_RUVELLES_CMP_TOGGLE_png");
+
+    auto& tree = p.parameters;
+
+    // Pedal knobs
+    const std::tuple<InteractiveSlider&, std::unique_ptr<SliderAttachment>&, const char*> pedalKnobs[] {
+        { driveKnob, driveAttachment, ParamIDs::drive },
+        { levelKnob, levelAttachment, ParamIDs::level },
+        { toneKnob, toneAttachment, ParamIDs::tone },
+        { biteKnob, biteAttachment, ParamIDs::bite },
+    };
+
+    for (const auto& [knob, attachment, parameterId] : pedalKnobs)
+    {
+        setupMainKnob (knob);
+        attachment = makeSliderAttachment (tree, parameterId, knob);
+        setDefaultOnDoubleClick (knob, parameterId);
+    }
+
+    // Faders, with their meters behind them
+    const std::tuple<IOVerticalSlider&, std::unique_ptr<SliderAttachment>&, const char*> faders[] {
+        { inputSlider, inputGainAttachment, ParamIDs::inputGain },
+        { outputSlider, outputGainAttachment, ParamIDs::outputGain },
+    };
+
+    for (const auto& [fader, attachment, parameterId] : faders)
+    {
+        addAndMakeVisible (fader);
+        fader.resetThumbSize();
+        attachment = makeSliderAttachment (tree, parameterId, fader);
+    }
+
+    addAndMakeVisible (inputMeter);
+    addAndMakeVisible (outputMeter);
+    inputMeter.toBehind (&inputSlider);
+    outputMeter.toBehind (&outputSlider);
+    inputMeter.setSources ([this] { return audioProcessor.inputMeterLevel.load (std::memory_order_relaxed); },
+                           [this] { return transportActiveCopy; });
+    outputMeter.setSources ([this] { return audioProcessor.outputMeterLevel.load (std::memory_order_relaxed); },
+                            [this] { return transportActiveCopy; });
+
+    // LED and footswitch
+    addAndMakeVisible (bypassLed);
+    bypassLed.setImage (ledImage);
+    bypassLed.setInterceptsMouseClicks (false, false);
+
+    addAndMakeVisible (bypassSwitch);
+    bypassSwitch.setImages (bypassSwitchImage);
+    bypassSwitch.drawOnlyWhenDown = true;
+    bypassAttachment = makeButtonAttachment (tree, ParamIDs::bypassOn, bypassSwitch);
+
+    // Panels, hidden until asked for
+    for (auto* panel : { &advancedPanel, &infoPanel })
+    {
+        addAndMakeVisible (*panel);
+        panel->setOpaque (false);
+        panel->setVisible (false);
+    }
+
+    addAndMakeVisible (panelToggleHitbox);
+    panelToggleHitbox.setButtonText ({});
+    for (auto colourId : { juce::TextButton::buttonColourId, juce::TextButton::buttonOnColourId,
+                           juce::TextButton::textColourOffId, juce::TextButton::textColourOnId })
+        panelToggleHitbox.setColour (colourId, juce::Colour (transparentBlack));
+    panelToggleHitbox.setWantsKeyboardFocus (false);
+    hitboxLookAndFeel = std::make_unique<OrvantaHitboxLNF>();
+    panelToggleHitbox.setLookAndFeel (hitboxLookAndFeel.get());
+    panelToggleHitbox.onClick = [this] { toggleInfoPanel(); };
+
+    // Info panel
+    for (auto* button : { &manualButton, &websiteButton, &shortcutsButton })
+    {
+        infoPanel.addAndMakeVisible (*button);
+        button->addListener (this);
+        button->setFilled();
+        button->setAccent();
+        button->setAutoContrastText (true);
+        button->repaint();
+    }
+
+    shortcutsButton.getProperties().set ("role", "shortcut");
+    shortcutsButton.setButtonText ("SHORTCUTS");
+    updateShortcutsButton();
+
+    // Advanced panel
+    advancedPanel.addAndMakeVisible (channelModeButton);
+    channelModeButton.addListener (this);
+    channelModeButton.setClickingTogglesState (true);
+    channelModeButton.setFilled();
+    channelModeAttachment = makeButtonAttachment (tree, ParamIDs::channelMode, channelModeButton);
+
+    advancedPanel.addAndMakeVisible (limiterModeButton);
+    limiterModeButton.addListener (this);
+    limiterModeButton.setFilled();
+    limiterModeButton.setAutoContrastText (true);
+
+    advancedPanel.addAndMakeVisible (polarityButton);
+    polarityButton.addListener (this);
+    polarityButton.setClickingTogglesState (true);
+    polarityButton.setFilled();
+    polarityButton.setAutoContrastText (true);
+    polarityAttachment = makeButtonAttachment (tree, ParamIDs::wetPolarity, polarityButton);
+
+    advancedPanel.addAndMakeVisible (msDelayControl);
+    msDelayControl.bind (
+        [this]
+        {
+            if (auto* parameter = audioProcessor.parameters.getParameter (ParamIDs::delayMs))
+                return parameter->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter->getValue()));
+            return 0.0f;
+        },
+        [this] (float ms)
+        {
+            if (auto* parameter = audioProcessor.parameters.getParameter (ParamIDs::delayMs))
+                parameter->setValueNotifyingHost (parameter->convertTo0to1 (
+                    juce::jlimit (0.0f, MsDelayForPhaseControl::maxDelayMs, ms)));
+        },
+        [this]
+        {
+            if (auto* parameter = audioProcessor.parameters.getParameter (ParamIDs::delayMs))
+                parameter->beginChangeGesture();
+        },
+        [this]
+        {
+            if (auto* parameter = audioProcessor.parameters.getParameter (ParamIDs::delayMs))
+                parameter->endChangeGesture();
+        });
+
+    advancedPanel.addAndMakeVisible (filterPlacementButton);
+    filterPlacementButton.addListener (this);
+    filterPlacementButton.setClickingTogglesState (true);
+    filterPlacementButton.setFilled();
+    filterPlacementButton.setAutoContrastText (true);
+    filterPlacementAttachment = makeButtonAttachment (tree, ParamIDs::filterPlacement, filterPlacementButton);
+
+    // The small knobs take their first value silently: a notification still pending when the
+    // attachment binds would write the parameter's own value back to the host.
+    struct SmallKnob
+    {
+        InteractiveSlider& knob;
+        SmallKnobTextOverlay& overlay;
+        std::unique_ptr<SliderAttachment>& attachment;
+        const char* parameterId;
+        double minimum, maximum, step, midPoint, initial;
+        const char* suffix;
+        const char* caption;
+        int displayKind;
+    };
+
+    const SmallKnob smallKnobs[] {
+        { hpfKnob, hpfOverlay, hpfAttachment, ParamIDs::hpfHz, 10.0, 20000.0, 1.0, 1000.0, 10.0, "Hz", "hpf", 0 },
+        { mixKnob, mixOverlay, mixAttachment, ParamIDs::mix, 0.0, 100.0, 0.01, 0.0, 100.0, "%", "mix", 1 },
+        { lpfKnob, lpfOverlay, lpfAttachment, ParamIDs::lpfHz, 10.0, 20000.0, 1.0, 1000.0, 20000.0, "Hz", "lpf", 0 },
+    };
+
+    for (const auto& small : smallKnobs)
+    {
+        setupSmallKnob (small.knob);
+        small.knob.setLookAndFeel (&OrvantaWhiteSmallKnobVectorLNF::getSharedInstance());
+        small.knob.setRange (small.minimum, small.maximum, small.step);
+        if (small.midPoint > 0.0)
+            small.knob.setSkewFactorFromMidPoint (small.midPoint);
+        small.knob.setValue (small.initial, juce::dontSendNotification);
+        small.knob.setTextValueSuffix (small.suffix);
+        small.attachment = makeSliderAttachment (tree, small.parameterId, small.knob);
+        setDefaultOnDoubleClick (small.knob, small.parameterId);
+        advancedPanel.addAndMakeVisible (small.knob);
+        attachKnobOverlay (small.overlay, small.knob, small.caption, small.displayKind);
+    }
+
+    for (const auto& small : smallKnobs)
+    {
+        auto& overlay = small.overlay;
+        small.knob.onDragStart = [&overlay] { overlay.beginValueDisplay(); };
+        small.knob.onValueChange = [&overlay] { overlay.updateValueText(); };
+        small.knob.onDragEnd = [&overlay] { overlay.endValueDisplay (juce::Time::getMillisecondCounter()); };
+    }
+
+    advancedPanel.addAndMakeVisible (versionLabel);
+    versionLabel.setText (versionText, juce::dontSendNotification);
+    versionLabel.setFont (makeMontserratBoldFont (versionFontHeight));
+    versionLabel.setColour (juce::Label::textColourId, juce::Colours::white);
+    versionLabel.setJustificationType (juce::Justification::centred);
+    versionLabel.setEditable (false, false);
+
+    // Top bar
+    addTopBarButton (previousPresetButton, false);
+    addTopBarButton (nextPresetButton, false);
+    for (auto* arrow : { &previousPresetButton, &nextPresetButton })
+    {
+        arrow->forceLightText = true;
+        arrow->setWantsKeyboardFocus (false);
+    }
+
+    addTopBarButton (presetDisplayButton, false);
+    presetDisplayButton.forceLightText = true;
+    presetDisplayButton.setTriggeredOnMouseDown (true);
+
+    addTopBarButton (slotAButton, false);
+    addTopBarButton (slotBButton, false);
+    const auto isA = p.isStateA.load();
+    slotAButton.setSelected (isA);
+    slotBButton.setSelected (! isA);
+    currentSlot = isA ? 0 : 1;
+
+    slotAButton.onRightClick = [this] (const juce::MouseEvent&) { showStateMenu (0, slotAButton); };
+    slotBButton.onRightClick = [this] (const juce::MouseEvent&) { showStateMenu (1, slotBButton); };
+
+    addTopBarButton (advancedToggleButton, true);
+    advancedToggleButton.onClick = [this] { setAdvancedPanelOpen (advancedToggleButton.getToggleState()); };
+
+    for (auto* button : { &previousPresetButton, &nextPresetButton, &presetDisplayButton, &slotAButton, &slotBButton,
+                          &advancedToggleButton })
+    {
+        button->hoverFillMode = true;
+        button->setCornerRadius (topBarCornerRadius);
+        button->setRoundedCorners (true, true, true, true);
+    }
+
+    presetDisplayButton.setCornerRadius (0.0f);
+    presetDisplayButton.setRoundedCorners (false, false, false, false);
+    previousPresetButton.setRoundedCorners (true, false, false, true);
+    nextPresetButton.setRoundedCorners (false, true, true, false);
+
+    // Overlays
+    addChildComponent (bypassDimOverlay);
+    bypassDimOverlay.setInterceptsMouseClicks (false, false);
+    bypassDimOverlay.colour = juce::Colour (opaqueBlack);
+    bypassDimOverlay.cornerRadius = 0.0f;
+
+    addChildComponent (presetLoadFlash);
+    presetLoadFlash.colour = juce::Colour (opaqueWhite);
+    presetLoadFlash.cornerRadius = 0.0f;
+    presetLoadFlash.roundTopLeft = presetLoadFlash.roundTopRight = false;
+    presetLoadFlash.roundBottomRight = presetLoadFlash.roundBottomLeft = false;
+
+    addChildComponent (buttonFlash);
+
+    // Slot mirror
+    for (auto& entry : slotCache)
+    {
+        entry.loaded = false;
+        entry.dirty = false;
+        entry.values.fill (0.0f);
+    }
+
+    loadSlotCacheFromProcessor (0);
+    loadSlotCacheFromProcessor (1);
+
+    if (! slotCache[(size_t) currentSlot].loaded)
+    {
+        refreshSlotPresetName (currentSlot);
+        ensureSlotBaseline (currentSlot);
+    }
+
+    updatePresetDisplay();
+
+    // Bus counts
+    const auto channels = EditorHelpers::mainBusChannels (p);
+    numInputChannels = channels.in;
+    numOutputChannels = channels.out;
+    updateChannelModeButton();
+
+    setSize (editorWidth, editorHeight);
+    syncParameterDrivenUi();
+
+    lastMeterPullMs = juce::Time::getMillisecondCounter();
+    startTimer (timerIntervalMs);
+    timerCallback();
+}
+
+//==============================================================================
+void RuvellesBrunolixAudioProcessorEditor::addTopBarButton (BarButton& button, bool clickTogglesState)
+{
+    addAndMakeVisible (button);
+    button.addListener (this);
+
+    if (clickTogglesState)
+        button.setClickingTogglesState (true);
+}
+
+void RuvellesBrunolixAudioProcessorEditor::setupSmallKnob (InteractiveSlider& knob)
+{
+    knob.setWantsKeyboardFocus (false);
+    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    knob.repaint();
+}
+
+void RuvellesBrunolixAudioProcessorEditor::setupMainKnob (InteractiveSlider& knob)
+{
+    addAndMakeVisible (knob);
+    setupSmallKnob (knob);
+}
+
+void RuvellesBrunolixAudioProcessorEditor::setDefaultOnDoubleClick (InteractiveSlider& knob, const juce::String& parameterId)
+{
+    auto value = knob.getValue();
+
+    if (auto* parameter = audioProcessor.parameters.getParameter (parameterId))
+        value = parameter->convertFrom0to1 (parameter->getDefaultValue());
+
+    knob.setDoubleClickReturnValue (true, value, juce::ModifierKeys::altModifier);
+}
+
+void RuvellesBrunolixAudioProcessorEditor::attachKnobOverlay (SmallKnobTextOverlay& overlay, InteractiveSlider& knob,
+                                                              const juce::String& caption, int displayKind)
+{
+    advancedPanel.addAndMakeVisible (overlay);
+    overlay.caption = caption;
+    overlay.displayKind = displayKind;
+    overlay.repaint();
+    overlay.slider = &knob;
+}
+
+std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
+RuvellesBrunolixAudioProcessorEditor::makeSliderAttachment (juce::AudioProcessorValueTreeState& tree,
+                                                            const juce::String& parameterId, juce::Slider& slider)
+{
+    return makeAttachmentIfPresent<SliderAttachment> (tree, parameterId, slider);
+}
+
+std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>
+RuvellesBrunolixAudioProcessorEditor::makeButtonAttachment (juce::AudioProcessorValueTreeState& tree,
+                                                            const juce::String& parameterId, juce::Button& button)
+{
+    return makeAttachmentIfPresent<ButtonAttachment> (tree, parameterId, button);
+}
+
+void RuvellesBrunolixAudioProcessorEditor::cacheParameterPointers()
+{
+    auto& tree = audioProcessor.parameters;
+
+    bypassParameter = tree.getParameter (ParamIDs::bypassOn);
+    filterPlacementParameter = tree.getParameter (ParamIDs::filterPlacement);
+    polarityParameter = tree.getParameter (ParamIDs::wetPolarity);
+    channelModeParameter = tree.getParameter (ParamIDs::channelMode);
+    limiterParameter = tree.getParameter (ParamIDs::limiterMode);
+    limiterChoiceParameter = dynamic_cast<juce::AudioParameterChoice*> (limiterParameter);
+
+    for (size_t i = 0; i < slotParameters.size(); ++i)
+        slotParameters[i] = tree.getParameter (SlotParameterIds[i]);
+
+    // Opposite of the present states, so that the first sync applies every one of them.
+    lastBypassOn = ! EditorHelpers::isOn (bypassParameter);
+    lastFiltersPost = ! EditorHelpers::isOn (filterPlacementParameter);
+    lastPolarityFlipped = ! EditorHelpers::isOn (polarityParameter);
+    lastDualMono = ! EditorHelpers::isOn (channelModeParameter);
+}
+
+void RuvellesBrunolixAudioProcessorEditor::updateShortcutsButton()
+{
+    const bool enabled = audioProcessor.uiShortcutsEnabled;
+    shortcutsButton.setToggleState (enabled, juce::dontSendNotification);
+    const auto colours = toggleButtonColours (enabled);
+    shortcutsButton.setCustomColours (colours.fill, colours.text);
+    shortcutsButton.repaint();
+}

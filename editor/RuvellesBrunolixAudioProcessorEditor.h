@@ -1,0 +1,269 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "components/BarButton.h"
+#include "components/EmbeddedFonts.h"
+#include "components/EphemeralOverlay.h"
+#include "components/IOVerticalSlider.h"
+#include "components/InfoPanel.h"
+#include "components/InteractiveSlider.h"
+#include "components/MsDelayForPhaseControl.h"
+#include "components/OrvantaHitboxLNF.h"
+#include "components/OrvantaPanelToggleHitboxButton.h"
+#include "components/PhatLookAndFeel.h"
+#include "components/SimpleVUMeter.h"
+#include "components/SmallKnobTextOverlay.h"
+#include "components/ToggleImageButton.h"
+#include "components/TransparentCalloutLookAndFeel.h"
+#include "engine/ParameterLayout.h"
+#include "engine/RuvellesBrunolixAudioProcessor.h"
+
+#include <array>
+#include <map>
+#include <memory>
+#include <vector>
+
+class PresetManager;
+
+/** Finds a property by name in a tree, its own properties first, then each child depth first. A number
+    or a non-empty text gives a float in `out`; true when that float is finite. */
+bool readFloatProperty (const juce::ValueTree& tree, const juce::Identifier& name, float& out);
+class InfoKeyListener;
+
+/** The plug-in's window: a fixed 512 x 528 editor over one background picture, with the pedal knobs,
+    the input and output faders with their meters, the footswitch and LED, the top bar, and the info and
+    advanced panels. It follows the processor by polling from its own 16 ms timer. */
+class RuvellesBrunolixAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                             public juce::Button::Listener,
+                                             public juce::ChangeListener,
+                                             public juce::AsyncUpdater,
+                                             public juce::Timer,
+                                             public juce::ComponentListener
+{
+public:
+    static constexpr int editorWidth = 512;
+    static constexpr int editorHeight = 528;
+    static constexpr int timerIntervalMs = 16;
+    static constexpr juce::uint32 meterPullIntervalMs = 33;
+
+    explicit RuvellesBrunolixAudioProcessorEditor (RuvellesBrunolixAudioProcessor& processor);
+    ~RuvellesBrunolixAudioProcessorEditor() override;
+
+    //==============================================================================
+    void mouseDown (const juce::MouseEvent& event) override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void handleCommandMessage (int commandId) override;
+
+    void buttonClicked (juce::Button* button) override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void handleAsyncUpdate() override;
+    void timerCallback() override;
+    void componentVisibilityChanged (juce::Component& component) override;
+    void componentBeingDeleted (juce::Component& component) override;
+
+    /** Watches mouse-downs anywhere on the desktop while the info panel is open, so that a click
+        outside the panel closes it. */
+    class OrvantaGlobalMouseCloser : public juce::MouseListener
+    {
+    public:
+        explicit OrvantaGlobalMouseCloser (RuvellesBrunolixAudioProcessorEditor* editorToClose);
+        ~OrvantaGlobalMouseCloser() override;
+
+        void mouseDown (const juce::MouseEvent& event) override;
+
+        juce::Component::SafePointer<RuvellesBrunolixAudioProcessorEditor> editor;
+    };
+
+    /** The editor's copy of one settings slot. */
+    struct SlotCache
+    {
+        juce::String presetId { "Factory/Default" };
+        bool dirty = false;
+        std::array<float, numSlotParameters> values {};
+        bool loaded = false;
+    };
+
+    //==============================================================================
+    // Construction and binding
+    void addTopBarButton (BarButton& button, bool clickTogglesState);
+    void setupMainKnob (InteractiveSlider& knob);
+    void setupSmallKnob (InteractiveSlider& knob);
+    void setDefaultOnDoubleClick (InteractiveSlider& knob, const juce::String& parameterId);
+    void attachKnobOverlay (SmallKnobTextOverlay& overlay, InteractiveSlider& knob, const juce::String& caption,
+                            int displayKind);
+    static std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
+        makeSliderAttachment (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId, juce::Slider& slider);
+    static std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>
+        makeButtonAttachment (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId, juce::Button& button);
+    void cacheParameterPointers();
+    void updateShortcutsButton();
+
+    // Layout
+    void restackOverlays();
+
+    // Refresh and teardown
+    void tickAnimations (juce::uint32 nowMs);
+    void syncParameterDrivenUi();
+    void detachLiveCallbacks();
+    static float smoothstep (float x) noexcept;
+    /** The limiter's index 0..2 (OFF, SAFE, AGGRO) read from a choice or any ranged parameter; 0 without one. */
+    static int limiterIndexOf (juce::RangedAudioParameter* parameter);
+
+    // Switches of the advanced panel
+    void updateChannelModeButton();
+    void updateFilterAndPolarityButtons();
+    void updateLimiterButton();
+    static int cycleChoiceParameter (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId);
+
+    /** A fill and text colour pair for a BarButton. */
+    struct ButtonColours
+    {
+        juce::Colour fill, text;
+    };
+    static ButtonColours toggleButtonColours (bool on);
+    static ButtonColours switchButtonColours (bool lit, bool darkText);
+
+    // Slot mirror
+    bool loadSlotCacheFromProcessor (int slot);
+    void ensureSlotBaseline (int slot);
+    void refreshSlotPresetName (int slot);
+    void updatePresetDisplay();
+
+    // Panels, call-outs and dialogs
+    void toggleInfoPanel();
+    void setAdvancedPanelOpen (bool open);
+    void setGlobalMouseCloserActive (bool active);
+    bool shouldCloseInfoPanel (juce::Point<int> screenPoint) const;
+    void showStateMenu (int slot, BarButton& anchor);
+    void closeStateMenu();
+    void closePresetMenu();
+    void releaseMenuHoverLock();
+    void updateDialogStack();
+
+    //==============================================================================
+    std::array<SlotCache, 2> slotCache;
+    int currentSlot = 0;
+    std::array<juce::RangedAudioParameter*, numSlotParameters> slotParameters {};
+
+    juce::RangedAudioParameter* bypassParameter = nullptr;
+    juce::RangedAudioParameter* filterPlacementParameter = nullptr;
+    juce::RangedAudioParameter* polarityParameter = nullptr;
+    juce::RangedAudioParameter* channelModeParameter = nullptr;
+    juce::RangedAudioParameter* limiterParameter = nullptr;
+    juce::AudioParameterChoice* limiterChoiceParameter = nullptr;
+
+    bool lastBypassOn = false;
+    bool lastFiltersPost = false;
+    bool lastPolarityFlipped = false;
+    bool lastDualMono = false;
+    int lastLimiterIndex = -1;
+
+    RuvellesBrunolixAudioProcessor& audioProcessor;
+    PhatLookAndFeel phatLookAndFeel;
+    juce::Image backgroundImage;
+    PresetManager* presetManager = nullptr;
+
+    std::vector<juce::String> presetList;
+    bool presetListLoaded = false;
+    std::map<juce::String, bool> categoryExpanded;
+
+    bool slotNamesChanged = false;
+    int numInputChannels = -1;
+    int numOutputChannels = -1;
+    juce::uint32 lastMeterPullMs = 0;
+
+    std::vector<std::unique_ptr<juce::Component>> dialogHosts;
+    int dialogCount = 0;
+    juce::Component::SafePointer<juce::Component> topDialogHost;
+
+    juce::Image ledImage, knobImage, bypassSwitchImage;
+    juce::ImageComponent bypassLed;
+
+    InteractiveSlider driveKnob, levelKnob, toneKnob, biteKnob;
+
+    bool transportActiveCopy = true;
+    IOVerticalSlider inputSlider { "IN" };
+    IOVerticalSlider outputSlider { "OUT" };
+    SimpleVUMeter inputMeter, outputMeter;
+
+    ToggleImageButton bypassSwitch { "bypassOn" };
+
+    BarButton presetDisplayButton { "Default", makeMontserratMediumFont (17.0f) };
+    BarButton previousPresetButton { "<", makeMontserratMediumFont (18.0f) };
+    BarButton nextPresetButton { ">", makeMontserratMediumFont (18.0f) };
+    BarButton slotAButton { "A", makeMontserratMediumFont (18.0f) };
+    BarButton slotBButton { "B", makeMontserratMediumFont (18.0f) };
+    BarButton advancedToggleButton { "+", makeMontserratMediumFont (23.0f) };
+    BarButton channelModeButton { "STEREO", makeMontserratMediumFont (15.0f) };
+    BarButton limiterModeButton { "SAFE", makeMontserratMediumFont (15.0f) };
+    BarButton polarityButton { "PH 0", makeMontserratMediumFont (15.0f) };
+    MsDelayForPhaseControl msDelayControl;
+    BarButton filterPlacementButton { "FILTERS: POST", makeMontserratMediumFont (15.0f) };
+
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+    std::unique_ptr<SliderAttachment> driveAttachment, levelAttachment, toneAttachment, biteAttachment;
+    std::unique_ptr<SliderAttachment> inputGainAttachment, outputGainAttachment;
+    std::unique_ptr<SliderAttachment> hpfAttachment, lpfAttachment, mixAttachment;
+    std::unique_ptr<ButtonAttachment> bypassAttachment, polarityAttachment, filterPlacementAttachment,
+        channelModeAttachment;
+
+    juce::Component::SafePointer<juce::Component> presetMenu, stateMenu;
+    juce::uint32 presetMenuReopenBlockedUntil = 0;
+    std::unique_ptr<InfoKeyListener> infoKeyListener;
+    std::shared_ptr<TransparentCalloutLookAndFeel> calloutLookAndFeel;
+    std::unique_ptr<OrvantaHitboxLNF> hitboxLookAndFeel;
+    bool isClosing = false;
+
+    InfoPanel infoPanel;
+    OrvantaPanelToggleHitboxButton panelToggleHitbox;
+    InfoPanel advancedPanel;
+    BarButton manualButton { "MANUAL", makeMontserratMediumFont (15.0f) };
+    BarButton websiteButton { "WEBSITE", makeMontserratMediumFont (15.0f) };
+    BarButton shortcutsButton { "SHORTCUTS", makeMontserratMediumFont (15.0f) };
+
+    OrvantaGlobalMouseCloser globalMouseCloser { this };
+    juce::uint32 lastCloseClickMs = 0;
+    juce::Point<int> lastCloseClickPosition;
+    bool globalMouseCloserRegistered = false;
+
+    InteractiveSlider hpfKnob, mixKnob, lpfKnob;
+    SmallKnobTextOverlay hpfOverlay, mixOverlay, lpfOverlay;
+    EphemeralOverlay bypassDimOverlay, presetLoadFlash, buttonFlash;
+    bool bypassDimShown = false;
+    juce::Label versionLabel;
+    juce::ComponentAnimator animator;
+
+private:
+    // Starts the timer while the window shows and stops it while it does not.
+    void followShowingState();
+    void watchAncestors();
+    void unwatchAncestors();
+    bool isWatchedAncestor (const juce::Component& component) const;
+    void dismissCallout (juce::Component::SafePointer<juce::Component>& callout);
+    /** Closes the info panel after a click outside it, once per click however many listeners see it;
+        true when the click was one of those. */
+    bool closeInfoPanelAfterOutsideClick (const juce::MouseEvent& event);
+
+    std::vector<juce::Component::SafePointer<juce::Component>> watchedAncestors;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RuvellesBrunolixAudioProcessorEditor)
+};
+
+/** The editor's keyboard shortcuts. Held by the editor on the heap and added as its key listener; it
+    only reaches the editor through a safe pointer, so a key that arrives late does nothing. */
+class InfoKeyListener : public juce::KeyListener
+{
+public:
+    explicit InfoKeyListener (RuvellesBrunolixAudioProcessorEditor* editorToControl);
+    ~InfoKeyListener() override;
+
+    bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
+
+    juce::Component::SafePointer<RuvellesBrunolixAudioProcessorEditor> editor;
+};

@@ -1,0 +1,214 @@
+#include "editor/RuvellesBrunolixAudioProcessorEditor.h"
+
+#include "editor/EditorHelpers.h"
+
+namespace
+{
+constexpr int panelFadeMs = 200;
+
+/** Fades a panel in from transparent. JUCE's fadeIn leaves a panel that is already visible at full
+    opacity as it is, so the panel starts transparent before it becomes visible. */
+void fadePanelIn (juce::ComponentAnimator& animator, juce::Component& panel)
+{
+    animator.cancelAnimation (&panel, false);
+    panel.setAlpha (0.0f);
+    panel.setVisible (true);
+    animator.fadeIn (&panel, panelFadeMs);
+}
+
+void fadePanelOut (juce::ComponentAnimator& animator, juce::Component& panel)
+{
+    if (panel.isShowing())
+        animator.animateComponent (&panel, panel.getBounds(), 0.0f, panelFadeMs, true, 1.0, 1.0);
+
+    panel.setVisible (false);
+}
+} // namespace
+
+//==============================================================================
+void RuvellesBrunolixAudioProcessorEditor::toggleInfoPanel()
+{
+    if (infoPanel.isVisible())
+    {
+        fadePanelOut (animator, infoPanel);
+        setGlobalMouseCloserActive (false);
+    }
+    else
+    {
+        fadePanelIn (animator, infoPanel);
+        setGlobalMouseCloserActive (true);
+    }
+
+    restackOverlays();
+}
+
+void RuvellesBrunolixAudioProcessorEditor::setAdvancedPanelOpen (bool open)
+{
+    advancedToggleButton.setButtonText (open ? "-" : "+");
+
+    if (open)
+    {
+        syncParameterDrivenUi();
+        fadePanelIn (animator, advancedPanel);
+    }
+    else
+    {
+        fadePanelOut (animator, advancedPanel);
+    }
+
+    restackOverlays();
+}
+
+void RuvellesBrunolixAudioProcessorEditor::setGlobalMouseCloserActive (bool active)
+{
+    if (active && ! globalMouseCloserRegistered)
+    {
+        juce::Desktop::getInstance().addGlobalMouseListener (&globalMouseCloser);
+        globalMouseCloserRegistered = true;
+    }
+    else if (! active && globalMouseCloserRegistered)
+    {
+        juce::Desktop::getInstance().removeGlobalMouseListener (&globalMouseCloser);
+        globalMouseCloserRegistered = false;
+    }
+}
+
+bool RuvellesBrunolixAudioProcessorEditor::shouldCloseInfoPanel (juce::Point<int> screenPoint) const
+{
+    if (! infoPanel.isVisible() || dialogCount > 0)
+        return false;
+
+    return ! infoPanel.getScreenBounds().contains (screenPoint)
+        && ! panelToggleHitbox.getScreenBounds().contains (screenPoint);
+}
+
+bool RuvellesBrunolixAudioProcessorEditor::closeInfoPanelAfterOutsideClick (const juce::MouseEvent& event)
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    const auto screenPoint = event.getScreenPosition();
+
+    if (now == lastCloseClickMs && screenPoint == lastCloseClickPosition)
+        return true;
+
+    if (! shouldCloseInfoPanel (screenPoint))
+        return false;
+
+    lastCloseClickMs = now;
+    lastCloseClickPosition = screenPoint;
+
+    // The panel closes once the click's own handling is over, never under the component handling it.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<RuvellesBrunolixAudioProcessorEditor> (this)]
+                                     {
+                                         if (safe != nullptr && safe->infoPanel.isVisible())
+                                             safe->toggleInfoPanel();
+                                     });
+    return true;
+}
+
+void RuvellesBrunolixAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
+{
+    if (closeInfoPanelAfterOutsideClick (event) || event.eventComponent != this)
+        return;
+
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent(); focused != this && ! isParentOf (focused))
+        grabKeyboardFocus();
+}
+
+void RuvellesBrunolixAudioProcessorEditor::OrvantaGlobalMouseCloser::mouseDown (const juce::MouseEvent& event)
+{
+    if (editor != nullptr)
+        editor->closeInfoPanelAfterOutsideClick (event);
+}
+
+//==============================================================================
+void RuvellesBrunolixAudioProcessorEditor::componentVisibilityChanged (juce::Component& component)
+{
+    if (isClosing)
+        return;
+
+    if (isWatchedAncestor (component))
+    {
+        followShowingState();
+    }
+    else if (dynamic_cast<juce::CallOutBox*> (&component) != nullptr)
+    {
+        juce::Timer::callAfterDelay (1, [safe = juce::Component::SafePointer<RuvellesBrunolixAudioProcessorEditor> (this)]
+                                     {
+                                         if (safe != nullptr)
+                                             safe->releaseMenuHoverLock();
+                                     });
+    }
+}
+
+void RuvellesBrunolixAudioProcessorEditor::componentBeingDeleted (juce::Component& component)
+{
+    if (isClosing)
+        return;
+
+    if (presetMenu.getComponent() == &component)
+        presetMenu = nullptr;
+
+    if (stateMenu.getComponent() == &component)
+        stateMenu = nullptr;
+
+    releaseMenuHoverLock();
+}
+
+void RuvellesBrunolixAudioProcessorEditor::releaseMenuHoverLock()
+{
+    if (auto* menu = presetMenu.getComponent(); menu != nullptr && menu->isShowing())
+        return;
+
+    const auto mouse = juce::Desktop::getMousePosition();
+
+    for (auto* button : { &previousPresetButton, &presetDisplayButton, &nextPresetButton })
+    {
+        button->getProperties().set ("menuHoverLock", false);
+
+        if (! button->getScreenBounds().contains (mouse))
+            button->animateHoverTo (0.0f);
+    }
+}
+
+void RuvellesBrunolixAudioProcessorEditor::dismissCallout (juce::Component::SafePointer<juce::Component>& callout)
+{
+    if (EditorHelpers::isOnMessageThread())
+    {
+        if (auto* box = dynamic_cast<juce::CallOutBox*> (callout.getComponent()))
+        {
+            juce::Desktop::getInstance().getAnimator().cancelAnimation (box, true);
+            box->removeComponentListener (this);
+            box->setLookAndFeel (nullptr);
+            box->dismiss(); // posts the call-out's own dismiss command
+        }
+    }
+
+    callout = nullptr;
+}
+
+void RuvellesBrunolixAudioProcessorEditor::closePresetMenu()
+{
+    dismissCallout (presetMenu);
+}
+
+void RuvellesBrunolixAudioProcessorEditor::showStateMenu (int, BarButton&)
+{
+}
+
+void RuvellesBrunolixAudioProcessorEditor::closeStateMenu()
+{
+    dismissCallout (stateMenu);
+}
+
+void RuvellesBrunolixAudioProcessorEditor::updateDialogStack()
+{
+    dialogCount = (int) dialogHosts.size();
+    topDialogHost = dialogHosts.empty() ? nullptr : dialogHosts.back().get();
+
+    if (auto* top = topDialogHost.getComponent())
+    {
+        top->setBounds (getLocalBounds());
+        top->toFront (true);
+        top->grabKeyboardFocus();
+    }
+}
