@@ -77,17 +77,54 @@ void RuvellesBrunolixAudioProcessorEditor::setGlobalMouseCloserActive (bool acti
     }
 }
 
+bool RuvellesBrunolixAudioProcessorEditor::shouldCloseInfoPanel (juce::Point<int> screenPoint) const
+{
+    if (! infoPanel.isVisible() || dialogCount > 0)
+        return false;
+
+    return ! infoPanel.getScreenBounds().contains (screenPoint)
+        && ! panelToggleHitbox.getScreenBounds().contains (screenPoint);
+}
+
+bool RuvellesBrunolixAudioProcessorEditor::closeInfoPanelOnOutsideClick (const juce::MouseEvent& event)
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    const auto position = event.getScreenPosition();
+
+    // One click reaches both the global listener and the editor's own mouseDown; it closes once.
+    if (now == lastCloseClickMs && position == lastCloseClickPosition)
+        return true;
+
+    if (! shouldCloseInfoPanel (position))
+        return false;
+
+    lastCloseClickMs = now;
+    lastCloseClickPosition = position;
+
+    // The panel closes once the click's own handling is over, never under the component handling it.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<RuvellesBrunolixAudioProcessorEditor> (this)]
+                                     {
+                                         if (safe != nullptr && safe->infoPanel.isVisible())
+                                             safe->toggleInfoPanel();
+                                     });
+    return true;
+}
+
 void RuvellesBrunolixAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
 {
-    if (event.eventComponent != this)
+    if (closeInfoPanelOnOutsideClick (event) || event.eventComponent != this)
         return;
 
+    // A click on the bare background brings the keys to the window, so the shortcuts work; a
+    // control of the window that has them keeps them.
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent(); focused != this && ! isParentOf (focused))
         grabKeyboardFocus();
 }
 
-void RuvellesBrunolixAudioProcessorEditor::OrvantaGlobalMouseCloser::mouseDown (const juce::MouseEvent&)
+void RuvellesBrunolixAudioProcessorEditor::OrvantaGlobalMouseCloser::mouseDown (const juce::MouseEvent& event)
 {
+    if (auto* owner = editor.getComponent())
+        owner->closeInfoPanelOnOutsideClick (event);
 }
 
 //==============================================================================
@@ -98,6 +135,13 @@ void RuvellesBrunolixAudioProcessorEditor::componentVisibilityChanged (juce::Com
 
     if (isWatchedAncestor (component))
         followShowingState();
+
+    if (dynamic_cast<juce::CallOutBox*> (&component) != nullptr)
+        juce::Timer::callAfterDelay (1, [safe = juce::Component::SafePointer<RuvellesBrunolixAudioProcessorEditor> (this)]
+                                     {
+                                         if (safe != nullptr)
+                                             safe->releaseMenuHoverLock();
+                                     });
 }
 
 void RuvellesBrunolixAudioProcessorEditor::componentBeingDeleted (juce::Component& component)
@@ -110,10 +154,26 @@ void RuvellesBrunolixAudioProcessorEditor::componentBeingDeleted (juce::Componen
 
     if (stateMenu.getComponent() == &component)
         stateMenu = nullptr;
+
+    releaseMenuHoverLock();
 }
 
 void RuvellesBrunolixAudioProcessorEditor::releaseMenuHoverLock()
 {
+    if (auto* box = presetMenu.getComponent(); box != nullptr && box->isShowing())
+        return;
+
+    BarButton* const lockedButtons[] { &previousPresetButton, &presetDisplayButton, &nextPresetButton };
+
+    for (auto* button : lockedButtons)
+        button->getProperties().set ("menuHoverLock", false);
+
+    // The button under the mouse stays lit; the others fade back.
+    const auto mouse = juce::Desktop::getMousePosition();
+
+    for (auto* button : lockedButtons)
+        if (! button->getScreenBounds().contains (mouse))
+            button->animateHoverTo (0.0f);
 }
 
 void RuvellesBrunolixAudioProcessorEditor::dismissCallout (juce::Component::SafePointer<juce::Component>& callout)
@@ -144,6 +204,15 @@ void RuvellesBrunolixAudioProcessorEditor::showStateMenu (int, BarButton&)
 void RuvellesBrunolixAudioProcessorEditor::closeStateMenu()
 {
     dismissCallout (stateMenu);
+}
+
+bool RuvellesBrunolixAudioProcessorEditor::isTextEditorFocused() const
+{
+    for (auto* c = juce::Component::getCurrentlyFocusedComponent(); c != nullptr; c = c->getParentComponent())
+        if (dynamic_cast<juce::TextEditor*> (c) != nullptr)
+            return true;
+
+    return false;
 }
 
 void RuvellesBrunolixAudioProcessorEditor::updateDialogStack()
