@@ -318,3 +318,68 @@ TEST (EditorInfoPanel, ManualAndWebsiteOpenTheMakersPagesInTheBrowser)
         EXPECT_TRUE (address.startsWith ("https://www.orvanta.com/")) << address;
 }
 } // namespace
+
+namespace
+{
+struct ClockCase
+{
+    const char* name;
+    juce::uint32 since, now;
+    juce::int32 expected;
+};
+
+std::ostream& operator<< (std::ostream& out, const ClockCase& c)
+{
+    return out << c.name;
+}
+
+class UiClock : public ::testing::TestWithParam<ClockCase>
+{
+};
+
+TEST_P (UiClock, MeasuresSignedTimeAcrossTheCountersWrap)
+{
+    EXPECT_EQ (Editor::msBetween (GetParam().since, GetParam().now), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (Editor, UiClock,
+                          ::testing::Values (ClockCase { "Forward", 1000, 1033, 33 },
+                                             ClockCase { "AcrossTheWrap", 0xFFFFFFF0u, 0x10u, 0x20 },
+                                             ClockCase { "StampAhead", 1000, 990, -10 },
+                                             ClockCase { "StampAheadAcrossTheWrap", 0x10u, 0xFFFFFFF0u, -0x20 }),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+TEST (EditorPresetMenuToggle, AStampJustAheadBlocksTheReopenAndOneBehindDoesNot)
+{
+    WindowDriver d;
+    auto& e = d.editor();
+    const auto now = juce::Time::getMillisecondCounter();
+
+    e.presetMenuReopenBlockedUntil = now + 5000;
+    EXPECT_TRUE (e.isPresetMenuReopenBlocked());
+
+    // An unsigned comparison would read a stamp just behind "now" as 49 days ahead.
+    e.presetMenuReopenBlockedUntil = now - 10;
+    EXPECT_FALSE (e.isPresetMenuReopenBlocked());
+
+    e.blockPresetMenuReopen();
+    EXPECT_TRUE (e.isPresetMenuReopenBlocked());
+}
+
+TEST (EditorRefresh, AMeterPullStampAheadOfTheClockWaitsInsteadOfPullingEveryTick)
+{
+    WindowDriver d;
+    auto& e = d.editor();
+    e.stopTimer();
+    d.rig.processor.transportActive = true;
+    e.transportActiveCopy = false;
+
+    e.lastMeterPullMs = juce::Time::getMillisecondCounter() + 1000;
+    e.timerCallback();
+    EXPECT_FALSE (e.transportActiveCopy);
+
+    e.lastMeterPullMs = juce::Time::getMillisecondCounter() - 1000;
+    e.timerCallback();
+    EXPECT_TRUE (e.transportActiveCopy);
+}
+} // namespace

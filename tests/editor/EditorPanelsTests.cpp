@@ -171,3 +171,23 @@ TEST (EditorHoverLock, ClosingThePresetCallOutReleasesTheLockAndOnlyTheButtonUnd
     EXPECT_FLOAT_EQ (e.nextPresetButton.hoverTo, 0.0f);
     EXPECT_FLOAT_EQ (e.presetDisplayButton.hoverTo, 1.0f);
 }
+
+TEST (EditorSmallKnobs, DraggingAKnobShowsItsValueAtOnceAndHoldsItAfterTheRelease)
+{
+    WindowDriver d;
+    auto& e = d.editor();
+    d.click (e.advancedToggleButton);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return e.hpfKnob.isShowing(); }, 2000));
+
+    const auto centre = e.getLocalArea (&e.hpfKnob, e.hpfKnob.getLocalBounds()).getCentre();
+    d.mouse (centre);
+    d.mouse (centre, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+    d.mouse (centre.translated (0, -30), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+    EXPECT_EQ (e.hpfOverlay.state, SmallKnobTextOverlay::dragging);
+    EXPECT_EQ (e.hpfOverlay.valueText, e.hpfOverlay.getValueText());
+    EXPECT_TRUE (e.hpfOverlay.valueText.endsWithIgnoreCase ("hz")) << e.hpfOverlay.valueText;
+
+    d.mouse (centre.translated (0, -30));
+    EXPECT_EQ (e.hpfOverlay.state, SmallKnobTextOverlay::holding);
+    EXPECT_EQ (e.mixOverlay.state, SmallKnobTextOverlay::idle) << "only the dragged knob's caption changes";
+}
