@@ -1,9 +1,11 @@
 #include "editor/RuvellesBrunolixAudioProcessorEditor.h"
 
 #include "components/OrvantaWhiteSmallKnobVectorLNF.h"
+#include "editor/EditorHelpers.h"
 #include "engine/EmbeddedResources.h"
 
 #include <cmath>
+#include <tuple>
 
 namespace
 {
@@ -32,11 +34,18 @@ std::shared_ptr<TransparentCalloutLookAndFeel> sharedCalloutLookAndFeel()
     return getSharedTransparentCalloutLookAndFeel (cache);
 }
 
-/** A parameter's normalised value counts as on above one half; a missing parameter is off. */
-bool isOn (const juce::RangedAudioParameter* parameter)
+/** An attachment of a control to a parameter; none when the tree lacks the parameter, so the control
+    stays free. */
+template <typename Attachment, typename Control>
+std::unique_ptr<Attachment> makeAttachmentIfPresent (juce::AudioProcessorValueTreeState& tree,
+                                                     const juce::String& parameterId, Control& control)
 {
-    return parameter != nullptr && parameter->getValue() > 0.5f;
+    if (tree.getParameter (parameterId) == nullptr)
+        return {};
+
+    return std::make_unique<Attachment> (tree, parameterId, control);
 }
+
 } // namespace
 
 //==============================================================================
@@ -87,26 +96,32 @@ RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (Ruve
     auto& tree = p.parameters;
 
     // Pedal knobs
-    setupMainKnob (driveKnob);
-    driveAttachment = makeSliderAttachment (tree, ParamIDs::drive, driveKnob);
-    setDefaultOnDoubleClick (driveKnob, ParamIDs::drive);
-    setupMainKnob (levelKnob);
-    levelAttachment = makeSliderAttachment (tree, ParamIDs::level, levelKnob);
-    setDefaultOnDoubleClick (levelKnob, ParamIDs::level);
-    setupMainKnob (toneKnob);
-    toneAttachment = makeSliderAttachment (tree, ParamIDs::tone, toneKnob);
-    setDefaultOnDoubleClick (toneKnob, ParamIDs::tone);
-    setupMainKnob (biteKnob);
-    biteAttachment = makeSliderAttachment (tree, ParamIDs::bite, biteKnob);
-    setDefaultOnDoubleClick (biteKnob, ParamIDs::bite);
+    const std::tuple<InteractiveSlider&, std::unique_ptr<SliderAttachment>&, const char*> pedalKnobs[] {
+        { driveKnob, driveAttachment, ParamIDs::drive },
+        { levelKnob, levelAttachment, ParamIDs::level },
+        { toneKnob, toneAttachment, ParamIDs::tone },
+        { biteKnob, biteAttachment, ParamIDs::bite },
+    };
+
+    for (const auto& [knob, attachment, parameterId] : pedalKnobs)
+    {
+        setupMainKnob (knob);
+        attachment = makeSliderAttachment (tree, parameterId, knob);
+        setDefaultOnDoubleClick (knob, parameterId);
+    }
 
     // Faders, with their meters behind them
-    addAndMakeVisible (inputSlider);
-    inputSlider.resetThumbSize();
-    inputGainAttachment = makeSliderAttachment (tree, ParamIDs::inputGain, inputSlider);
-    addAndMakeVisible (outputSlider);
-    outputSlider.resetThumbSize();
-    outputGainAttachment = makeSliderAttachment (tree, ParamIDs::outputGain, outputSlider);
+    const std::tuple<IOVerticalSlider&, std::unique_ptr<SliderAttachment>&, const char*> faders[] {
+        { inputSlider, inputGainAttachment, ParamIDs::inputGain },
+        { outputSlider, outputGainAttachment, ParamIDs::outputGain },
+    };
+
+    for (const auto& [fader, attachment, parameterId] : faders)
+    {
+        addAndMakeVisible (fader);
+        fader.resetThumbSize();
+        attachment = makeSliderAttachment (tree, parameterId, fader);
+    }
 
     addAndMakeVisible (inputMeter);
     addAndMakeVisible (outputMeter);
@@ -334,9 +349,9 @@ RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (Ruve
     updatePresetDisplay();
 
     // Bus counts
-    const auto layout = p.getBusesLayout();
-    numInputChannels = layout.inputBuses.isEmpty() ? 0 : layout.inputBuses.getReference (0).size();
-    numOutputChannels = layout.outputBuses.isEmpty() ? 0 : layout.outputBuses.getReference (0).size();
+    const auto channels = EditorHelpers::mainBusChannels (p);
+    numInputChannels = channels.in;
+    numOutputChannels = channels.out;
     updateChannelModeButton();
 
     setSize (editorWidth, editorHeight);
@@ -395,20 +410,14 @@ std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
 RuvellesBrunolixAudioProcessorEditor::makeSliderAttachment (juce::AudioProcessorValueTreeState& tree,
                                                             const juce::String& parameterId, juce::Slider& slider)
 {
-    if (tree.getParameter (parameterId) == nullptr)
-        return {};
-
-    return std::make_unique<SliderAttachment> (tree, parameterId, slider);
+    return makeAttachmentIfPresent<SliderAttachment> (tree, parameterId, slider);
 }
 
 std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>
 RuvellesBrunolixAudioProcessorEditor::makeButtonAttachment (juce::AudioProcessorValueTreeState& tree,
                                                             const juce::String& parameterId, juce::Button& button)
 {
-    if (tree.getParameter (parameterId) == nullptr)
-        return {};
-
-    return std::make_unique<ButtonAttachment> (tree, parameterId, button);
+    return makeAttachmentIfPresent<ButtonAttachment> (tree, parameterId, button);
 }
 
 void RuvellesBrunolixAudioProcessorEditor::cacheParameterPointers()
@@ -426,10 +435,10 @@ void RuvellesBrunolixAudioProcessorEditor::cacheParameterPointers()
         slotParameters[i] = tree.getParameter (SlotParameterIds[i]);
 
     // Opposite of the present states, so that the first sync applies every one of them.
-    lastBypassOn = ! isOn (bypassParameter);
-    lastFiltersPost = ! isOn (filterPlacementParameter);
-    lastPolarityFlipped = ! isOn (polarityParameter);
-    lastDualMono = ! isOn (channelModeParameter);
+    lastBypassOn = ! EditorHelpers::isOn (bypassParameter);
+    lastFiltersPost = ! EditorHelpers::isOn (filterPlacementParameter);
+    lastPolarityFlipped = ! EditorHelpers::isOn (polarityParameter);
+    lastDualMono = ! EditorHelpers::isOn (channelModeParameter);
 }
 
 void RuvellesBrunolixAudioProcessorEditor::updateShortcutsButton()

@@ -204,9 +204,6 @@ public:
     void setAdvancedPanelOpen (bool open);
     void setGlobalMouseCloserActive (bool active);
     bool shouldCloseInfoPanel (juce::Point<int> screenPoint) const;
-    /** The outside-click test shared by the global listener and the editor's own mouseDown; true
-        when the click closes the info panel. */
-    bool closeInfoPanelOnOutsideClick (const juce::MouseEvent& event);
     void showStateMenu (int slot, BarButton& anchor);
     void closeStateMenu();
     void closePresetMenu();
@@ -318,6 +315,9 @@ private:
     void unwatchAncestors();
     bool isWatchedAncestor (const juce::Component& component) const;
     void dismissCallout (juce::Component::SafePointer<juce::Component>& callout);
+    /** Closes the info panel after a click outside it, once per click however many listeners see it;
+        true when the click was one of those. */
+    bool closeInfoPanelAfterOutsideClick (const juce::MouseEvent& event);
 
     std::vector<juce::Component::SafePointer<juce::Component>> watchedAncestors;
 

@@ -1,14 +1,10 @@
 #include "editor/RuvellesBrunolixAudioProcessorEditor.h"
 
+#include "editor/EditorHelpers.h"
+
 namespace
 {
 constexpr int panelFadeMs = 200;
-
-bool onMessageThread()
-{
-    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
-    return manager != nullptr && manager->isThisTheMessageThread();
-}
 
 /** Fades a panel in from transparent. JUCE's fadeIn leaves a panel that is already visible at full
     opacity as it is, so the panel starts transparent before it becomes visible. */
@@ -86,20 +82,19 @@ bool RuvellesBrunolixAudioProcessorEditor::shouldCloseInfoPanel (juce::Point<int
         && ! panelToggleHitbox.getScreenBounds().contains (screenPoint);
 }
 
-bool RuvellesBrunolixAudioProcessorEditor::closeInfoPanelOnOutsideClick (const juce::MouseEvent& event)
+bool RuvellesBrunolixAudioProcessorEditor::closeInfoPanelAfterOutsideClick (const juce::MouseEvent& event)
 {
     const auto now = juce::Time::getMillisecondCounter();
-    const auto position = event.getScreenPosition();
+    const auto screenPoint = event.getScreenPosition();
 
-    // One click reaches both the global listener and the editor's own mouseDown; it closes once.
-    if (now == lastCloseClickMs && position == lastCloseClickPosition)
+    if (now == lastCloseClickMs && screenPoint == lastCloseClickPosition)
         return true;
 
-    if (! shouldCloseInfoPanel (position))
+    if (! shouldCloseInfoPanel (screenPoint))
         return false;
 
     lastCloseClickMs = now;
-    lastCloseClickPosition = position;
+    lastCloseClickPosition = screenPoint;
 
     // The panel closes once the click's own handling is over, never under the component handling it.
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<RuvellesBrunolixAudioProcessorEditor> (this)]
@@ -112,7 +107,7 @@ bool RuvellesBrunolixAudioProcessorEditor::closeInfoPanelOnOutsideClick (const j
 
 void RuvellesBrunolixAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
 {
-    if (closeInfoPanelOnOutsideClick (event) || event.eventComponent != this)
+    if (closeInfoPanelAfterOutsideClick (event) || event.eventComponent != this)
         return;
 
     // A click on the bare background brings the keys to the window, so the shortcuts work; a
@@ -123,8 +118,8 @@ void RuvellesBrunolixAudioProcessorEditor::mouseDown (const juce::MouseEvent& ev
 
 void RuvellesBrunolixAudioProcessorEditor::OrvantaGlobalMouseCloser::mouseDown (const juce::MouseEvent& event)
 {
-    if (auto* owner = editor.getComponent())
-        owner->closeInfoPanelOnOutsideClick (event);
+    if (editor != nullptr)
+        editor->closeInfoPanelAfterOutsideClick (event);
 }
 
 //==============================================================================
@@ -178,7 +173,7 @@ void RuvellesBrunolixAudioProcessorEditor::releaseMenuHoverLock()
 
 void RuvellesBrunolixAudioProcessorEditor::dismissCallout (juce::Component::SafePointer<juce::Component>& callout)
 {
-    if (onMessageThread())
+    if (EditorHelpers::isOnMessageThread())
     {
         if (auto* box = dynamic_cast<juce::CallOutBox*> (callout.getComponent()))
         {

@@ -1,23 +1,17 @@
 #include "editor/RuvellesBrunolixAudioProcessorEditor.h"
 
 #include "components/WidgetHelpers.h"
+#include "editor/EditorHelpers.h"
 
 namespace
 {
 constexpr int bypassFadeMs = 200;
 constexpr float bypassDimAlpha = 0.72f;
 
-bool isOn (const juce::RangedAudioParameter* parameter)
-{
-    return parameter != nullptr && parameter->getValue() > 0.5f;
-}
-
-bool onMessageThread()
-{
-    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
-    return manager != nullptr && manager->isThisTheMessageThread();
-}
 } // namespace
+
+using EditorHelpers::isOn;
+using EditorHelpers::isOnMessageThread;
 
 //==============================================================================
 void RuvellesBrunolixAudioProcessorEditor::timerCallback()
@@ -35,14 +29,11 @@ void RuvellesBrunolixAudioProcessorEditor::timerCallback()
     lastMeterPullMs = now;
     transportActiveCopy = audioProcessor.transportActive.load (std::memory_order_relaxed);
 
-    const auto layout = audioProcessor.getBusesLayout();
-    const auto in = layout.inputBuses.isEmpty() ? 0 : layout.inputBuses.getReference (0).size();
-    const auto out = layout.outputBuses.isEmpty() ? 0 : layout.outputBuses.getReference (0).size();
-
-    if (in != numInputChannels || out != numOutputChannels)
+    if (const auto channels = EditorHelpers::mainBusChannels (audioProcessor);
+        channels.in != numInputChannels || channels.out != numOutputChannels)
     {
-        numInputChannels = in;
-        numOutputChannels = out;
+        numInputChannels = channels.in;
+        numOutputChannels = channels.out;
         updateChannelModeButton();
     }
 
@@ -204,7 +195,7 @@ bool RuvellesBrunolixAudioProcessorEditor::isWatchedAncestor (const juce::Compon
 //==============================================================================
 void RuvellesBrunolixAudioProcessorEditor::detachLiveCallbacks()
 {
-    if (! onMessageThread())
+    if (! isOnMessageThread())
         return;
 
     stopTimer();
@@ -238,7 +229,7 @@ RuvellesBrunolixAudioProcessorEditor::~RuvellesBrunolixAudioProcessorEditor()
     inputMeter.detach();
     outputMeter.detach();
 
-    if (onMessageThread())
+    if (isOnMessageThread())
     {
         cancelPendingUpdate();
         animator.cancelAllAnimations (true);
@@ -247,7 +238,6 @@ RuvellesBrunolixAudioProcessorEditor::~RuvellesBrunolixAudioProcessorEditor()
         detachLiveCallbacks();
         dialogHosts.clear();
         updateDialogStack();
-        unwatchAncestors();
     }
     else
     {
@@ -256,8 +246,10 @@ RuvellesBrunolixAudioProcessorEditor::~RuvellesBrunolixAudioProcessorEditor()
         dialogHosts.clear();
         topDialogHost = nullptr;
         dialogCount = 0;
-        watchedAncestors.clear();
     }
+
+    // The ancestors outlive the editor, so they must not keep calling it.
+    unwatchAncestors();
 
     driveAttachment.reset();
     levelAttachment.reset();

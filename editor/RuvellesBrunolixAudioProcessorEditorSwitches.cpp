@@ -1,5 +1,7 @@
 #include "editor/RuvellesBrunolixAudioProcessorEditor.h"
 
+#include "editor/EditorHelpers.h"
+
 namespace
 {
 constexpr juce::uint32 accentArgb = 0xFFD368AC;
@@ -27,10 +29,8 @@ RuvellesBrunolixAudioProcessorEditor::ButtonColours RuvellesBrunolixAudioProcess
 
 void RuvellesBrunolixAudioProcessorEditor::updateChannelModeButton()
 {
-    const auto layout = audioProcessor.getBusesLayout();
-    const auto in = layout.inputBuses.isEmpty() ? 0 : layout.inputBuses.getReference (0).size();
-    const auto out = layout.outputBuses.isEmpty() ? 0 : layout.outputBuses.getReference (0).size();
-    const auto stereo = in == 2 && out == 2;
+    const auto channels = EditorHelpers::mainBusChannels (audioProcessor);
+    const auto stereo = channels.in == 2 && channels.out == 2;
 
     const auto dual = channelModeParameter != nullptr ? channelModeParameter->getValue() > 0.5f
                                                       : channelModeButton.getToggleState();
@@ -63,8 +63,8 @@ void RuvellesBrunolixAudioProcessorEditor::updateChannelModeButton()
 
 void RuvellesBrunolixAudioProcessorEditor::updateFilterAndPolarityButtons()
 {
-    const auto post = filterPlacementParameter != nullptr && filterPlacementParameter->getValue() > 0.5f;
-    const auto flipped = polarityParameter != nullptr && polarityParameter->getValue() > 0.5f;
+    const auto post = EditorHelpers::isOn (filterPlacementParameter);
+    const auto flipped = EditorHelpers::isOn (polarityParameter);
 
     filterPlacementButton.setButtonText (post ? "FILTERS: POST" : "FILTERS: PRE");
     const auto filterColours = switchButtonColours (post, false);

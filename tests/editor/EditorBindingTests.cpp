@@ -6,7 +6,6 @@
 #include <thread>
 
 using namespace brunolix::test;
-using Editor = RuvellesBrunolixAudioProcessorEditor;
 
 namespace
 {
@@ -271,18 +270,21 @@ TEST (EditorRefresh, MetersTransportAndBusLayoutArePulledFromTheProcessor)
     EXPECT_FALSE (e.channelModeButton.getClickingTogglesState());
 }
 
-TEST (EditorRefresh, TheTimerRunsOnlyWhileTheWindowShowsEvenWhenTheHostShowsItsWindowLater)
+TEST (EditorRefresh, TheTimerRunsOnlyWhileTheWindowShowsWhicheverAncestorTheHostHidesOrShows)
 {
     EditorRig rig (true);
     auto& e = *rig.editor;
 
     EXPECT_TRUE (e.isTimerRunning());
 
-    rig.window->setVisible (false);
-    EXPECT_FALSE (e.isTimerRunning());
+    for (auto* ancestor : { static_cast<juce::Component*> (rig.window.get()), &rig.window->content })
+    {
+        ancestor->setVisible (false);
+        EXPECT_FALSE (e.isTimerRunning());
 
-    rig.window->setVisible (true);
-    EXPECT_TRUE (e.isTimerRunning());
+        ancestor->setVisible (true);
+        EXPECT_TRUE (e.isTimerRunning());
+    }
 
     e.setVisible (false);
     EXPECT_FALSE (e.isTimerRunning());

@@ -7,7 +7,6 @@
 #include <functional>
 
 using namespace brunolix::test;
-using Editor = RuvellesBrunolixAudioProcessorEditor;
 
 namespace
 {

@@ -10,14 +10,19 @@
 
 namespace brunolix::test
 {
-/** A host's window the way JUCE's VST3 wrapper builds it: the editor goes into a content component,
-    the content goes on the desktop, and only then is it made visible. */
+using Editor = RuvellesBrunolixAudioProcessorEditor;
+
+/** A host's window: the editor goes into a content component inside a window, the window goes on the
+    desktop, and only then is it made visible. Hosts show and hide the content (a tab, a rack slot)
+    without touching the editor. */
 class HostWindow : public juce::Component
 {
 public:
     explicit HostWindow (juce::AudioProcessorEditor& editorToShow)
     {
-        addAndMakeVisible (editorToShow);
+        content.addAndMakeVisible (editorToShow);
+        content.setSize (editorToShow.getWidth(), editorToShow.getHeight());
+        addAndMakeVisible (content);
         setSize (editorToShow.getWidth(), editorToShow.getHeight());
         addToDesktop (0);
         setVisible (true);
@@ -27,6 +32,19 @@ public:
     {
         removeFromDesktop();
     }
+
+    /** A left click at a point of the window, delivered by the window's peer as the mouse would. */
+    void click (juce::Point<float> at)
+    {
+        for (const auto down : { false, true, false })
+            getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
+                                         down ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)
+                                              : juce::ModifierKeys(),
+                                         juce::MouseInputSource::defaultPressure,
+                                         juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    }
+
+    juce::Component content;
 };
 
 /** Counts what the host is told about its parameters: value changes and gestures. */
