@@ -6,7 +6,6 @@
 #include <vector>
 
 using namespace brunolix::test;
-using Editor = RuvellesBrunolixAudioProcessorEditor;
 
 namespace
 {

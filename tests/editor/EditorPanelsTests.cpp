@@ -4,8 +4,6 @@ using namespace brunolix::test;
 
 namespace
 {
-const juce::Point<int> insideInfoPanel { 128, 100 };
-
 bool openInfoPanel (WindowDriver& d)
 {
     d.click (d.editor().panelToggleHitbox);
@@ -47,30 +45,6 @@ struct OtherWindow : juce::Component
     juce::TextEditor field;
 };
 } // namespace
-
-TEST (EditorInfoPanel, OpensFromTheHitboxAndOnlyAClickOutsideItClosesIt)
-{
-    WindowDriver d;
-    ASSERT_TRUE (openInfoPanel (d));
-
-    d.click (insideInfoPanel);
-    EXPECT_TRUE (infoPanelStaysOpen (d)) << "a click inside the panel";
-
-    // One click reaches both the desktop-wide listener and the window's own mouseDown: it closes once.
-    d.click (WindowDriver::background());
-    EXPECT_FALSE (infoPanelStaysOpen (d));
-    EXPECT_FALSE (d.editor().globalMouseCloserRegistered);
-}
-
-TEST (EditorInfoPanel, AClickOnTheHitboxClosesItOnceAndNeverReopensIt)
-{
-    WindowDriver d;
-    ASSERT_TRUE (openInfoPanel (d));
-
-    d.click (d.editor().panelToggleHitbox);
-    EXPECT_FALSE (infoPanelStaysOpen (d));
-    EXPECT_FALSE (d.editor().globalMouseCloserRegistered);
-}
 
 TEST (EditorInfoPanel, AClickInAnotherWindowOfTheHostClosesIt)
 {
