@@ -173,6 +173,10 @@ TEST (EditorPresetBrowsing, ArrowsWrapRoundTheListAndAnUnknownPresetCountsAsTheF
     e.slotCache[0].presetId = "User/Not In The List";
     d.click (e.previousPresetButton);
     EXPECT_EQ (e.slotCache[0].presetId, last.id);
+
+    pumpMessages (400); // the arrow's flash ends
+    d.click (e.presetDisplayButton);
+    EXPECT_FALSE (e.buttonFlash.isVisible()) << "the preset display opens its call-out without a flash";
 }
 
 TEST (EditorPresetBrowsing, LoadingAPresetKeepsTheBypassAndClearsTheDirtyMark)

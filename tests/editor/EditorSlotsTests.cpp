@@ -50,6 +50,21 @@ TEST (EditorSlots, ClickingBLoadsBsValuesAndClickingAGivesAsBack)
     EXPECT_NEAR (drive.getValue(), driveInB, 1.0e-6f);
 }
 
+TEST (EditorSlots, ARightClickOnASlotButtonNeverSwitches)
+{
+    WindowDriver d;
+    const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
+    const auto onB = d.editor().slotBButton.getBounds().getCentre();
+
+    d.mouse (onB);
+    d.mouse (onB, right);
+    d.mouse (onB);
+    pumpMessages (60);
+
+    EXPECT_TRUE (d.rig.processor.isStateA.load());
+    EXPECT_TRUE (shows (d, 0));
+}
+
 TEST (EditorSlots, TurningAKnobMarksThePresetDirtyAndTurningItBackClearsTheMark)
 {
     WindowDriver d;
