@@ -17,10 +17,12 @@
 #include "components/SmallKnobTextOverlay.h"
 #include "components/ToggleImageButton.h"
 #include "components/TransparentCalloutLookAndFeel.h"
+#include "editor/PresetMenuModel.h"
 #include "engine/ParameterLayout.h"
 #include "engine/RuvellesBrunolixAudioProcessor.h"
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -31,6 +33,21 @@ class PresetManager;
     or a non-empty text gives a float in `out`; true when that float is finite. */
 bool readFloatProperty (const juce::ValueTree& tree, const juce::Identifier& name, float& out);
 class InfoKeyListener;
+
+/** The editor's command ids, handled by handleCommandMessage; the keyboard shortcuts map onto them. */
+namespace EditorCommand
+{
+enum : int
+{
+    toggleAdvancedPanel = 65233, // I
+    switchSlot = 65234,          // A
+    toggleBypass = 65235,        // B
+    copySlotToOther = 65236,     // C
+    togglePresetMenu = 65242,    // P
+    nextPreset = 65243,          // Shift + Right
+    previousPreset = 65244       // Shift + Left
+};
+} // namespace EditorCommand
 
 /** The plug-in's window: a fixed 512 x 528 editor over one background picture, with the pedal knobs,
     the input and output faders with their meters, the footswitch and LED, the top bar, and the info and
@@ -47,6 +64,17 @@ public:
     static constexpr int editorHeight = 528;
     static constexpr int timerIntervalMs = 16;
     static constexpr juce::uint32 meterPullIntervalMs = 33;
+
+    /** The maker's pages that MANUAL and WEBSITE open. */
+    static constexpr const char* manualAddress = "https://www.orvanta.com/brunolix/manual";
+    static constexpr const char* websiteAddress = "https://www.orvanta.com/";
+
+    /** Time from `since` to `now` on the UI clock, signed, so that it stays right across the
+        counter's wrap and a time stamp slightly ahead of `now` reads as not yet reached. */
+    static juce::int32 msBetween (juce::uint32 since, juce::uint32 now) noexcept
+    {
+        return (juce::int32) (now - since);
+    }
 
     explicit RuvellesBrunolixAudioProcessorEditor (RuvellesBrunolixAudioProcessor& processor);
     ~RuvellesBrunolixAudioProcessorEditor() override;
@@ -131,8 +159,32 @@ public:
     // Slot mirror
     bool loadSlotCacheFromProcessor (int slot);
     void ensureSlotBaseline (int slot);
+    void rebaselineSlot (int slot);
     void refreshSlotPresetName (int slot);
     void updatePresetDisplay();
+    void refreshSlot (int slot);
+    void switchToSlot (int slot);
+    void flashSlotButton (int slot);
+    /** Brings the slot buttons and the current slot in line with the slot the processor has live. */
+    void followLiveSlot();
+    /** Reads both slot names, the dirty flags and the live slot again. */
+    void readSlotsFromProcessor();
+
+    // Buttons, commands and shortcuts
+    void flashButton (juce::Component* button, float strength);
+    /** Pulses `buttonFlash` over a control in the given colour, then keeps an open dialog above it. */
+    void flashOver (juce::Component& target, juce::Colour colour, float strength, int pulses);
+    void keepTopDialogInFront();
+    void stepPreset (int direction);
+    void togglePresetMenu();
+    bool isShortcutAllowed() const;
+
+    // Presets
+    void refreshPresetList();
+    void loadPreset (const juce::String& presetId);
+    void showPresetMenu();
+    void blockPresetMenuReopen();
+    bool isPresetMenuReopenBlocked() const;
 
     // Panels, call-outs and dialogs
     void toggleInfoPanel();
@@ -144,6 +196,7 @@ public:
     void closePresetMenu();
     void releaseMenuHoverLock();
     void updateDialogStack();
+    bool isTextEditorFocused() const;
 
     //==============================================================================
     std::array<SlotCache, 2> slotCache;
@@ -168,7 +221,7 @@ public:
     juce::Image backgroundImage;
     PresetManager* presetManager = nullptr;
 
-    std::vector<juce::String> presetList;
+    std::vector<PresetListEntry> presetList;
     bool presetListLoaded = false;
     std::map<juce::String, bool> categoryExpanded;
 
@@ -238,6 +291,9 @@ public:
     bool bypassDimShown = false;
     juce::Label versionLabel;
     juce::ComponentAnimator animator;
+
+    /** Opens a page in the default browser; tests put their own in its place. */
+    std::function<void (const juce::URL&)> openWebPage { [] (const juce::URL& url) { url.launchInDefaultBrowser(); } };
 
 private:
     // Starts the timer while the window shows and stops it while it does not.

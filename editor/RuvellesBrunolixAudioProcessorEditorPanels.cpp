@@ -110,6 +110,8 @@ void RuvellesBrunolixAudioProcessorEditor::mouseDown (const juce::MouseEvent& ev
     if (closeInfoPanelAfterOutsideClick (event) || event.eventComponent != this)
         return;
 
+    // A click on the bare background brings the keys to the window, so the shortcuts work; a
+    // control of the window that has them keeps them.
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent(); focused != this && ! isParentOf (focused))
         grabKeyboardFocus();
 }
@@ -198,6 +200,15 @@ void RuvellesBrunolixAudioProcessorEditor::showStateMenu (int, BarButton&)
 void RuvellesBrunolixAudioProcessorEditor::closeStateMenu()
 {
     dismissCallout (stateMenu);
+}
+
+bool RuvellesBrunolixAudioProcessorEditor::isTextEditorFocused() const
+{
+    for (auto* c = juce::Component::getCurrentlyFocusedComponent(); c != nullptr; c = c->getParentComponent())
+        if (dynamic_cast<juce::TextEditor*> (c) != nullptr)
+            return true;
+
+    return false;
 }
 
 void RuvellesBrunolixAudioProcessorEditor::updateDialogStack()

@@ -23,7 +23,7 @@ void RuvellesBrunolixAudioProcessorEditor::timerCallback()
     tickAnimations (now);
     syncParameterDrivenUi();
 
-    if (WidgetMath::elapsedMs (now, lastMeterPullMs) < meterPullIntervalMs)
+    if (msBetween (lastMeterPullMs, now) < (juce::int32) meterPullIntervalMs)
         return;
 
     lastMeterPullMs = now;
@@ -146,6 +146,9 @@ void RuvellesBrunolixAudioProcessorEditor::followShowingState()
 
     if (isShowing())
     {
+        // Names, dirty marks and the live slot may have changed while nothing was shown.
+        slotNamesChanged = false;
+        readSlotsFromProcessor();
         updateChannelModeButton();
         startTimer (timerIntervalMs);
         lastMeterPullMs = juce::Time::getMillisecondCounter();

@@ -1,11 +1,16 @@
 #include "editor/RuvellesBrunolixAudioProcessorEditor.h"
 
 #include <cmath>
+#include <functional>
+#include <utility>
 
 namespace
 {
 constexpr const char* fallbackPresetId = "Factory/Default";
 constexpr float negligibleValue = 1.0e-12f;
+constexpr juce::uint32 slotFlashArgb = 0xFFB84444;
+constexpr float slotFlashStrength = 0.4f;
+constexpr int slotFlashPulses = 2;
 
 bool isSlotIndex (int slot) noexcept
 {
@@ -127,6 +132,20 @@ void RuvellesBrunolixAudioProcessorEditor::ensureSlotBaseline (int slot)
     updatePresetDisplay();
 }
 
+void RuvellesBrunolixAudioProcessorEditor::rebaselineSlot (int slot)
+{
+    if (! isSlotIndex (slot))
+        return;
+
+    auto& entry = slotCache[(size_t) slot];
+    entry.loaded = false;
+    audioProcessor.captureSlotBaseline (slot);
+    entry.values = audioProcessor.slotBaseline[(size_t) slot];
+    entry.dirty = audioProcessor.slotDirty[(size_t) slot].load();
+    entry.loaded = audioProcessor.slotHasBaseline[(size_t) slot];
+    updatePresetDisplay();
+}
+
 void RuvellesBrunolixAudioProcessorEditor::refreshSlotPresetName (int slot)
 {
     if (! isSlotIndex (slot))
@@ -153,9 +172,10 @@ void RuvellesBrunolixAudioProcessorEditor::updatePresetDisplay()
     if (id.isEmpty())
         id = fallbackPresetId;
 
-    // The name is what follows the folder; an id without a folder shows whole.
-    const auto slash = id.indexOfChar ('/');
-    auto name = (slash > 0 && slash < id.length() - 1) ? id.substring (id.lastIndexOfChar ('/') + 1) : id;
+    juce::String folder, name;
+
+    if (! splitPresetId (id, folder, name))
+        name = id;
 
     if (name.isEmpty())
         name = "Default";
@@ -164,6 +184,89 @@ void RuvellesBrunolixAudioProcessorEditor::updatePresetDisplay()
         name << " *";
 
     presetDisplayButton.setButtonText (" " + name + " ");
+}
+
+void RuvellesBrunolixAudioProcessorEditor::refreshSlot (int slot)
+{
+    if (! isSlotIndex (slot))
+        return;
+
+    if (! loadSlotCacheFromProcessor (slot))
+    {
+        auto& entry = slotCache[(size_t) slot];
+        refreshSlotPresetName (slot);
+        entry.dirty = audioProcessor.slotDirty[(size_t) slot].load();
+        entry.loaded = audioProcessor.slotHasBaseline[(size_t) slot];
+
+        if (entry.loaded)
+            entry.values = audioProcessor.slotBaseline[(size_t) slot];
+    }
+
+    updatePresetDisplay();
+    repaint();
+}
+
+void RuvellesBrunolixAudioProcessorEditor::switchToSlot (int slot)
+{
+    if (! isSlotIndex (slot))
+        return;
+
+    if (slot == 0)
+        audioProcessor.switchToSlotA();
+    else
+        audioProcessor.switchToSlotB();
+
+    // The processor refuses a slot it cannot apply (an empty one before the first prepare); the
+    // window then goes on showing, and acting on, the slot that stayed live.
+    const auto live = audioProcessor.getLiveSlot();
+    slotAButton.setSelected (live == 0);
+    slotBButton.setSelected (live == 1);
+    currentSlot = live;
+
+    refreshSlotPresetName (live);
+    ensureSlotBaseline (live);
+    updatePresetDisplay();
+}
+
+void RuvellesBrunolixAudioProcessorEditor::flashSlotButton (int slot)
+{
+    if (! isSlotIndex (slot))
+        slot = audioProcessor.isStateA.load() ? 1 : 0;
+
+    flashOver (slot == 1 ? slotBButton : slotAButton, juce::Colour (slotFlashArgb), slotFlashStrength, slotFlashPulses);
+}
+
+void RuvellesBrunolixAudioProcessorEditor::followLiveSlot()
+{
+    // A host restore can make the other slot live behind the window's back.
+    const auto live = audioProcessor.getLiveSlot();
+    slotAButton.setSelected (live == 0);
+    slotBButton.setSelected (live == 1);
+
+    if (live == currentSlot)
+        return;
+
+    currentSlot = live;
+    refreshSlot (live);
+}
+
+void RuvellesBrunolixAudioProcessorEditor::readSlotsFromProcessor()
+{
+    followLiveSlot();
+
+    juce::String names[2];
+    audioProcessor.getSlotPresetNames (names[0], names[1]);
+
+    for (size_t slot = 0; slot < 2; ++slot)
+    {
+        if (names[slot].isNotEmpty())
+            slotCache[slot].presetId = names[slot];
+
+        slotCache[slot].dirty = audioProcessor.slotDirty[slot].load();
+    }
+
+    updatePresetDisplay();
+    repaint();
 }
 
 void RuvellesBrunolixAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
@@ -183,20 +286,6 @@ void RuvellesBrunolixAudioProcessorEditor::handleAsyncUpdate()
     if (isClosing || ! isShowing())
         return;
 
-    if (! std::exchange (slotNamesChanged, false))
-        return;
-
-    juce::String names[2];
-    audioProcessor.getSlotPresetNames (names[0], names[1]);
-
-    for (size_t slot = 0; slot < 2; ++slot)
-    {
-        if (names[slot].isNotEmpty())
-            slotCache[slot].presetId = names[slot];
-
-        slotCache[slot].dirty = audioProcessor.slotDirty[slot].load();
-    }
-
-    updatePresetDisplay();
-    repaint();
+    if (std::exchange (slotNamesChanged, false))
+        readSlotsFromProcessor();
 }
