@@ -1,8 +1,10 @@
 #include "engine/PresetFile.h"
 
 #include "engine/SlotBlob.h"
+#include "engine/XmlGuard.h"
 
 #include <cstring>
+#include <optional>
 
 namespace PresetFile
 {
@@ -75,6 +77,23 @@ size_t skipDeclaration (const char* text, size_t size, size_t start)
 
     return size;
 }
+// UTF-16 behind its byte order mark is converted unit by unit, which no byte sequence can
+// derail; everything else must be valid UTF-8 (JUCE would read it as Windows-1252 otherwise, and
+// bytes after a zero byte would reach its UTF-8 walker unchecked).
+std::optional<juce::String> decodeText (const void* data, size_t sizeInBytes)
+{
+    if (sizeInBytes >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data)
+                             || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data)))
+        return juce::String::createStringFromData (data, (int) sizeInBytes);
+
+    constexpr size_t utf8MarkBytes = 3;
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (sizeInBytes >= utf8MarkBytes && juce::CharPointer_UTF8::isByteOrderMark (bytes))
+        return XmlGuard::textFromUtf8 (bytes + utf8MarkBytes, sizeInBytes - utf8MarkBytes);
+
+    return XmlGuard::textFromUtf8 (bytes, sizeInBytes);
+}
 } // namespace
 
 bool exceedsNestingDepth (const char* text, size_t sizeInBytes, int maxDepth)
@@ -138,17 +157,18 @@ std::unique_ptr<juce::XmlElement> parse (const void* data, size_t sizeInBytes)
     if (exceedsNestingDepth (static_cast<const char*> (data), sizeInBytes, maxNestingDepth))
         return {};
 
-    // The stream reader honours a UTF-16 byte order mark as well as UTF-8.
-    juce::MemoryInputStream stream (data, sizeInBytes, false);
-    const auto text = stream.readEntireStreamAsString();
+    const auto text = decodeText (data, sizeInBytes);
+
+    if (! text.has_value())
+        return {};
 
     // The byte count above is blind to malformed markup, after which JUCE's parser still nests
     // (a stray quote in a tag), and to a processing instruction inside the root, on which it
     // loops for ever; the full scan of the decoded text refuses both.
-    if (! SlotBlob::isNestingWithin (text, maxNestingDepth))
+    if (! SlotBlob::isNestingWithin (*text, maxNestingDepth))
         return {};
 
-    return juce::XmlDocument::parse (text);
+    return juce::XmlDocument::parse (*text);
 }
 
 std::unique_ptr<juce::XmlElement> read (const juce::File& file)

@@ -4,8 +4,10 @@
 #include "engine/PresetFile.h"
 #include "engine/PresetNames.h"
 #include "engine/SlotBlob.h"
+#include "engine/XmlGuard.h"
 
 #include <atomic>
+#include <cstring>
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
  #include <pwd.h>
@@ -66,7 +68,8 @@ juce::File findApplicationDataFolder()
 
    #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
     if (const auto* account = ::getpwuid (::getuid()); account != nullptr && account->pw_dir != nullptr
-                                                         && account->pw_dir[0] == '/' && account->pw_dir[1] != 0)
+                                                         && account->pw_dir[0] == '/' && account->pw_dir[1] != 0
+                                                         && XmlGuard::isValidUtf8 (account->pw_dir, std::strlen (account->pw_dir)))
         return juce::File (juce::CharPointer_UTF8 (account->pw_dir)).getChildFile (".config");
    #endif
 

@@ -1,5 +1,7 @@
 #include "engine/SlotBlob.h"
 
+#include "engine/XmlGuard.h"
+
 #include <cstring>
 #include <limits>
 
@@ -299,13 +301,13 @@ std::unique_ptr<juce::XmlElement> xmlFromBinary (const void* data, size_t sizeIn
     if (stringLength <= 0)
         return {};
 
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + binaryXmlHeaderBytes,
-                                              juce::jmin ((int) sizeInBytes - binaryXmlHeaderBytes, stringLength));
+    const auto text = XmlGuard::textFromUtf8 (static_cast<const char*> (data) + binaryXmlHeaderBytes,
+                                              (size_t) juce::jmin ((int) sizeInBytes - binaryXmlHeaderBytes, stringLength));
 
-    if (! isNestingWithin (text, maxXmlNesting))
+    if (! text.has_value() || ! isNestingWithin (*text, maxXmlNesting))
         return {};
 
-    return juce::parseXML (text);
+    return juce::parseXML (*text);
 }
 
 std::unique_ptr<juce::XmlElement> xmlFromBinary (const juce::MemoryBlock& block)

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include "SlotTestHelpers.h"
+#include "engine/PresetManager.h"
+#include "engine/XmlGuard.h"
+
+#include <cmath>
+#include <string>
+
+using namespace brunolix::test;
+
+namespace
+{
+struct Utf8Case
+{
+    const char* name;
+    std::string bytes;
+    bool valid;
+};
+
+class Utf8Check : public ::testing::TestWithParam<Utf8Case>
+{
+};
+
+TEST_P (Utf8Check, AcceptsOnlyWellFormedText)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ (XmlGuard::isValidUtf8 (c.bytes.data(), c.bytes.size()), c.valid);
+    EXPECT_EQ (XmlGuard::textFromUtf8 (c.bytes.data(), c.bytes.size()).has_value(), c.valid && ! c.bytes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Sequences, Utf8Check,
+    ::testing::Values (Utf8Case { "Ascii", "<a b=\"1\"/>", true },
+                       Utf8Case { "TwoThreeAndFourBytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB8", true },
+                       Utf8Case { "LargestCodePoint", "\xF4\x8F\xBF\xBF", true },
+                       Utf8Case { "Empty", "", true },
+                       Utf8Case { "LeadByteAtTheEnd", "abc\xC3", false },
+                       Utf8Case { "FourByteLeadAtTheEnd", "abc\xF0", false },
+                       Utf8Case { "TruncatedSequence", "a\xE2\x82z", false },
+                       Utf8Case { "OverlongSlash", "\xC0\xAF", false },
+                       Utf8Case { "OverlongZero", "\xC0\x80", false },
+                       Utf8Case { "OverlongThreeBytes", "\xE0\x80\xBC", false },
+                       Utf8Case { "ByteFF", "a\xFF" "b", false },
+                       Utf8Case { "LoneContinuation", "a\x80" "b", false },
+                       Utf8Case { "Surrogate", "\xED\xA0\x80", false },
+                       Utf8Case { "AboveLargestCodePoint", "\xF4\x90\x80\x80", false }),
+    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
+
+TEST (Utf8Check, TextEndsAtTheFirstZeroByte)
+{
+    const std::string bytes ("<a/>\0\xC3", 6);
+    const auto text = XmlGuard::textFromUtf8 (bytes.data(), bytes.size());
+    ASSERT_TRUE (text.has_value());
+    EXPECT_EQ (*text, "<a/>");
+    EXPECT_FALSE (XmlGuard::textFromUtf8 ("\0<a/>", 5).has_value());
+    EXPECT_FALSE (XmlGuard::isValidUtf8 (bytes.data(), bytes.size()));
+}
+
+//==============================================================================
+// Malformed UTF-8 at every place outside bytes enter: none may reach JUCE's text functions, and
+// the document carrying it is refused as a whole.
+enum class Entry
+{
+    hostState,
+    slotInsideHostState,
+    slotBlob,
+    presetFile
+};
+
+enum class Placement
+{
+    attributeValue,
+    elementName,
+    text,
+    endOfText
+};
+
+struct MalformedSequence
+{
+    const char* name;
+    std::string bytes;
+};
+
+const MalformedSequence malformedSequences[] = {
+    { "LeadByte", "\xC3" },           { "TruncatedSequence", "\xE2\x82" }, { "Overlong", "\xC0\xBC" },
+    { "ByteFF", "\xFF" },             { "LoneContinuation", "\x80" },      { "Surrogate", "\xED\xA0\x80" },
+    { "AboveLargestCodePoint", "\xF4\x90\x80\x80" },
+};
+
+std::string toBytes (const juce::String& text) { return text.toStdString(); }
+
+juce::MemoryBlock wrapBytes (const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+std::string binaryText (const juce::MemoryBlock& blob)
+{
+    return parseOwnBlob (blob)->toString (juce::XmlElement::TextFormat().singleLine()).toStdString();
+}
+
+/** The document with the bytes placed: at the end of an attribute's value, inside every tag of an
+    element name, in the text after the root's opening tag, or as the last bytes of the text. */
+std::string place (std::string text, Placement placement, const std::string& bytes,
+                   const std::string& root, const std::string& attribute, const std::string& element)
+{
+    switch (placement)
+    {
+        case Placement::attributeValue:
+        {
+            const auto start = text.find (attribute + "=\"");
+            const auto end = text.find ('"', start + attribute.size() + 2);
+            text.insert (end, bytes);
+            break;
+        }
+        case Placement::elementName:
+            for (auto at = text.find ("<" + element); at != std::string::npos; at = text.find ("<" + element, at + 1))
+                text.insert (at + 1 + element.size(), bytes);
+
+            for (auto at = text.find ("</" + element); at != std::string::npos; at = text.find ("</" + element, at + 1))
+                text.insert (at + 2 + element.size(), bytes);
+
+            break;
+        case Placement::text:
+            text.insert (text.find ('>', text.find ("<" + root)) + 1, bytes);
+            break;
+        case Placement::endOfText:
+            text += bytes;
+            break;
+    }
+
+    return text;
+}
+
+struct EntryCase
+{
+    Entry entry;
+    Placement placement;
+    size_t sequence;
+};
+
+std::string caseName (const ::testing::TestParamInfo<EntryCase>& info)
+{
+    static const char* entries[] = { "HostState", "SlotInsideHostState", "SlotBlob", "PresetFile" };
+    static const char* placements[] = { "InAttributeValue", "InElementName", "InText", "AtTheEnd" };
+    return std::string (entries[(int) info.param.entry]) + "_" + malformedSequences[info.param.sequence].name + "_"
+           + placements[(int) info.param.placement];
+}
+
+std::vector<EntryCase> allEntryCases()
+{
+    std::vector<EntryCase> cases;
+
+    for (auto entry : { Entry::hostState, Entry::slotInsideHostState, Entry::slotBlob, Entry::presetFile })
+        for (auto placement : { Placement::attributeValue, Placement::elementName, Placement::text, Placement::endOfText })
+            for (size_t sequence = 0; sequence < std::size (malformedSequences); ++sequence)
+                cases.push_back ({ entry, placement, sequence });
+
+    return cases;
+}
+
+class MalformedUtf8 : public ::testing::TestWithParam<EntryCase>
+{
+protected:
+    /** Feeds the document through the entry; true when the entry took it. */
+    bool feed (const std::string& bytes)
+    {
+        switch (GetParam().entry)
+        {
+            case Entry::hostState:
+            {
+                const auto blob = wrapBytes (bytes);
+                return processor.restoreHostState (blob.getData(), (int) blob.getSize());
+            }
+            case Entry::slotInsideHostState:
+            {
+                auto xml = parseOwnBlob (hostState);
+                auto* slotA = xml->getChildByName ("STATE_A");
+                slotA->deleteAllChildElements();
+                slotA->addTextElement (wrapBytes (bytes).toBase64Encoding());
+                const auto blob = wrapXml (*xml);
+
+                // A refused slot A leaves slot B to be applied.
+                return processor.restoreHostState (blob.getData(), (int) blob.getSize()) && processor.isStateA;
+            }
+            case Entry::slotBlob:
+            {
+                const auto blob = wrapBytes (bytes);
+                const auto valid = processor.isValidStateBlob (blob);
+                EXPECT_EQ (processor.setSlotBlob (0, blob), valid);
+                return valid;
+            }
+            case Entry::presetFile:
+            {
+                const auto file = processor.presetManager->getUserFolder().getChildFile ("Malformed.orv");
+                EXPECT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+                return processor.presetManager->loadPresetFile (file);
+            }
+        }
+
+        return false;
+    }
+
+    std::string document (const std::string& bytes) const
+    {
+        const auto placement = GetParam().placement;
+
+        if (GetParam().entry == Entry::hostState)
+            return place (binaryText (hostState), placement, bytes, "BRUNOLIXStateV3_RESET", "slotBaselineA01", "STATE_B");
+
+        if (GetParam().entry == Entry::presetFile)
+            return place (toBytes (presetText), placement, bytes, "BRUNOLIXParamsV3_RESET", "value", "PARAM");
+
+        return place (binaryText (slotBlob), placement, bytes, "BRUNOLIXParamsV3_RESET", "value", "PARAM");
+    }
+
+    void SetUp() override
+    {
+        // A host state saved with A live, whose slot B differs from it.
+        setPlain (source, ParamIDs::drive, 8.0f);
+        source.prepareToPlay (48000.0, 256);
+        source.switchToSlotB();
+        setPlain (source, ParamIDs::drive, 2.0f);
+        source.switchToSlotA();
+        hostState = saveState (source);
+        source.captureLiveState (slotBlob);
+
+        const auto file = source.presetManager->getUserFolder().getChildFile ("Valid.orv");
+        ASSERT_EQ (source.presetManager->writeStateToFile (file).code, 0);
+        presetText = file.loadFileAsString();
+
+        processor.prepareToPlay (48000.0, 256);
+        setPlain (processor, ParamIDs::bite, 3.0f);
+    }
+
+    RuvellesBrunolixAudioProcessor source, processor;
+    juce::MemoryBlock hostState, slotBlob;
+    juce::String presetText;
+};
+
+TEST_P (MalformedUtf8, IsRefusedBeforeJuceReadsIt)
+{
+    const auto before = snapshot (processor);
+    const auto stateBefore = saveState (processor);
+
+    EXPECT_FALSE (feed (document (malformedSequences[GetParam().sequence].bytes)));
+
+    for (auto value : snapshot (processor))
+        EXPECT_TRUE (std::isfinite (value) && value >= 0.0f && value <= 1.0f) << value;
+
+    if (GetParam().entry != Entry::slotInsideHostState)
+    {
+        EXPECT_EQ (snapshot (processor), before);
+
+        if (GetParam().entry == Entry::hostState)
+        {
+            EXPECT_EQ (saveState (processor).toString(), stateBefore.toString());
+        }
+    }
+
+    // The same document without the malformed bytes is taken: the refusal is the bytes' doing.
+    EXPECT_TRUE (feed (document ({})));
+}
+
+INSTANTIATE_TEST_SUITE_P (Entries, MalformedUtf8, ::testing::ValuesIn (allEntryCases()), caseName);
+} // namespace
