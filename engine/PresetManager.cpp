@@ -276,6 +276,7 @@ bool PresetManager::applyPresetXml (const juce::XmlElement* xml)
         return false;
 
     SlotBlob::stripPresetProperties (tree);
+    SlotBlob::sanitiseParamValues (tree, *parameters);
 
     const ScopedLoadingFlags loading (suppressChangeTracking, isApplyingState);
     parameters->replaceState (tree);

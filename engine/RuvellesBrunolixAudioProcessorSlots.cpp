@@ -159,6 +159,7 @@ bool RuvellesBrunolixAudioProcessor::getSlotState (int slot, juce::ValueTree& st
         return false;
 
     SlotBlob::stripNonSlotProperties (tree);
+    SlotBlob::sanitiseParamValues (tree, parameters);
     state = tree;
     return true;
 }
@@ -172,6 +173,7 @@ bool RuvellesBrunolixAudioProcessor::setSlotBlob (int slot, const juce::MemoryBl
         return false;
 
     SlotBlob::stripNonSlotProperties (tree);
+    SlotBlob::sanitiseParamValues (tree, parameters);
     juce::MemoryBlock cleaned;
 
     // Written anew, the text can grow (escaped characters); a blob no slot could take is refused
@@ -379,6 +381,7 @@ bool RuvellesBrunolixAudioProcessor::applySlotBlob (const juce::MemoryBlock& blo
     {
         const auto live = parameters.copyState();
         SlotBlob::stripNonSlotProperties (incoming);
+        SlotBlob::sanitiseParamValues (incoming, parameters);
         SlotBlob::keepLiveParam (live, incoming, SlotBlob::bypassId);
         parameters.replaceState (incoming);
     }

@@ -2,8 +2,10 @@
 
 #include "engine/XmlGuard.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace SlotBlob
 {
@@ -279,6 +281,78 @@ private:
 };
 
 constexpr int binaryXmlHeaderBytes = 8;
+
+// A plain decimal number, as the writer puts it; JUCE's own reading would take "nan" and "inf"
+// as they are and read any other text as 0.
+bool isDecimalNumber (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+
+    const auto skipDigits = [&p]
+    {
+        int count = 0;
+
+        for (; *p >= '0' && *p <= '9'; ++p)
+            ++count;
+
+        return count;
+    };
+
+    if (*p == '+' || *p == '-')
+        ++p;
+
+    auto digits = skipDigits();
+
+    if (*p == '.')
+    {
+        ++p;
+        digits += skipDigits();
+    }
+
+    if (digits == 0)
+        return false;
+
+    if (*p == 'e' || *p == 'E')
+    {
+        ++p;
+
+        if (*p == '+' || *p == '-')
+            ++p;
+
+        if (skipDigits() == 0)
+            return false;
+    }
+
+    return p.isEmpty();
+}
+
+std::optional<double> readFiniteNumber (const juce::var& value)
+{
+    double number = 0.0;
+
+    if (value.isString())
+    {
+        const auto text = value.toString().trim();
+
+        if (! isDecimalNumber (text))
+            return {};
+
+        number = text.getDoubleValue();
+    }
+    else if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
+    {
+        number = (double) value;
+    }
+    else
+    {
+        return {};
+    }
+
+    if (! std::isfinite (number))
+        return {};
+
+    return number;
+}
 } // namespace
 
 bool isNestingWithin (const juce::String& xmlText, int maxDepth)
@@ -369,6 +443,32 @@ void resetParamValuesToDefaults (juce::ValueTree& tree, juce::AudioProcessorValu
         }
 
         resetParamValuesToDefaults (child, parameters);
+    }
+}
+
+void sanitiseParamValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
+{
+    for (auto child : tree)
+    {
+        if (! child.hasType (paramType) || ! child.hasProperty (valueProperty))
+            continue;
+
+        const auto number = readFiniteNumber (child.getProperty (valueProperty));
+
+        if (! number.has_value())
+        {
+            child.removeProperty (valueProperty, nullptr);
+            continue;
+        }
+
+        if (const auto* parameter = parameters.getParameter (child.getProperty (idProperty).toString()))
+        {
+            const auto& range = parameter->getNormalisableRange();
+            const auto clamped = juce::jlimit ((double) range.start, (double) range.end, *number);
+
+            if (clamped != *number)
+                child.setProperty (valueProperty, clamped, nullptr);
+        }
     }
 }
 

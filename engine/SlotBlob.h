@@ -54,6 +54,11 @@ bool keepLiveParam (const juce::ValueTree& liveTree, juce::ValueTree& loadedTree
 /** Sets every "PARAM" value that names a parameter of the tree to that parameter's default. */
 void resetParamValuesToDefaults (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters);
 
+/** A "PARAM" value that is not a finite number (NaN, an infinity, empty, text) is removed, so the
+    parameter takes its default as for a missing value; a finite one outside its parameter's range
+    is clamped to it. Hosts are promised normalised values from 0 to 1, never NaN. */
+void sanitiseParamValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters);
+
 /** createXml and copyXmlToBinary; false with an empty blob when the tree gives no XML. */
 bool serialiseStateToBlob (const juce::ValueTree& tree, juce::MemoryBlock& blob);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SlotTestHelpers.h"
+#include "engine/PresetManager.h"
 #include "engine/SlotBlob.h"
 
 using namespace brunolix::test;
@@ -253,4 +254,130 @@ TEST (SlotTreeEdits, StripRemovesPresetPropertiesAndBypassOnly)
     ASSERT_EQ (tree.getNumChildren(), 1);
     EXPECT_EQ (tree.getChild (0)["id"].toString(), "ts9DriveKnob");
 }
+
+//==============================================================================
+// Values that are not finite numbers reach the parameters from host states, slot blobs and preset
+// files; each reads as missing (the parameter's default), and out-of-range ones are clamped.
+enum class ValueEntry
+{
+    hostState,
+    slotBlob,
+    presetFile
+};
+
+struct BadValueCase
+{
+    ValueEntry entry;
+    const char* name;
+    const char* text;
+    bool onAll;
+};
+
+class BadParameterValues : public ::testing::TestWithParam<BadValueCase>
+{
+};
+
+bool isLargestFinite (const char* text) { return juce::String (text) == "1e39"; }
+
+TEST_P (BadParameterValues, ReadAsMissingOrClamped)
+{
+    const auto& c = GetParam();
+
+    // Every value away from its default, so "default" and "kept" are told apart.
+    RuvellesBrunolixAudioProcessor source;
+    source.prepareToPlay (48000.0, 256);
+
+    for (const auto* id : rawParameterIds)
+        param (source, id).setValueNotifyingHost (dynamic_cast<juce::AudioParameterBool*> (&param (source, id)) != nullptr ? 1.0f : 0.3f);
+
+    juce::MemoryBlock live;
+    source.captureLiveState (live);
+    auto document = parseOwnBlob (live);
+
+    if (c.entry == ValueEntry::presetFile)
+    {
+        const auto file = source.presetManager->getUserFolder().getChildFile ("Values.orv");
+        ASSERT_EQ (source.presetManager->writeStateToFile (file).code, 0);
+        document = juce::parseXML (file);
+    }
+
+    ASSERT_NE (document, nullptr);
+
+    for (auto* child : document->getChildIterator())
+        if (c.onAll || child->getStringAttribute ("id") == ParamIDs::drive)
+            child->setAttribute ("value", c.text);
+
+    RuvellesBrunolixAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+
+    switch (c.entry)
+    {
+        case ValueEntry::hostState:
+        {
+            auto state = parseOwnBlob (saveState (source));
+            auto* slot = state->getChildByName ("STATE_A");
+            slot->deleteAllChildElements();
+            slot->addTextElement (wrapXml (*document).toBase64Encoding());
+            const auto blob = wrapXml (*state);
+            ASSERT_TRUE (p.restoreHostState (blob.getData(), (int) blob.getSize()));
+            break;
+        }
+        case ValueEntry::slotBlob:
+            ASSERT_TRUE (p.setSlotBlob (0, wrapXml (*document)));
+            break;
+        case ValueEntry::presetFile:
+        {
+            const auto file = p.presetManager->getUserFolder().getChildFile ("Edited.orv");
+            ASSERT_TRUE (document->writeTo (file));
+            ASSERT_TRUE (p.presetManager->loadPresetFile (file));
+            break;
+        }
+    }
+
+    for (const auto* id : rawParameterIds)
+    {
+        // Only preset files carry the bypass.
+        if (c.entry != ValueEntry::presetFile && juce::String (id) == ParamIDs::bypassOn)
+            continue;
+
+        auto& parameter = param (p, id);
+        const auto edited = c.onAll || juce::String (id) == ParamIDs::drive;
+        const auto expected = ! edited                   ? param (source, id).getValue()
+                              : isLargestFinite (c.text) ? 1.0f
+                                                         : parameter.getDefaultValue();
+
+        EXPECT_NEAR (parameter.getValue(), expected, 1e-6f) << id;
+        EXPECT_FALSE (parameter.getText (parameter.getValue(), 32).containsIgnoreCase ("nan")) << id;
+    }
+
+    // What the host saves next holds numbers only.
+    const auto resaved = parseOwnBlob (saveState (p));
+    juce::MemoryBlock slotA;
+    slotA.fromBase64Encoding (resaved->getChildByName ("STATE_A")->getAllSubText());
+    const auto slotText = parseOwnBlob (slotA)->toString().toLowerCase();
+    EXPECT_FALSE (slotText.contains ("nan") || slotText.contains ("inf")) << slotText;
+}
+
+std::vector<BadValueCase> badValueCases()
+{
+    std::vector<BadValueCase> cases;
+
+    for (auto entry : { ValueEntry::hostState, ValueEntry::slotBlob, ValueEntry::presetFile })
+        for (const auto& [name, text] : std::vector<std::pair<const char*, const char*>> {
+                 { "NaN", "nan" }, { "MinusNaN", "-nan" }, { "Inf", "inf" }, { "MinusInf", "-inf" },
+                 { "TooLargeForFloat", "1e39" }, { "Empty", "" }, { "Text", "abc" }, { "NumberThenText", "5abc" } })
+            for (auto onAll : { false, true })
+                cases.push_back ({ entry, name, text, onAll });
+
+    return cases;
+}
+
+std::string badValueCaseName (const ::testing::TestParamInfo<BadValueCase>& info)
+{
+    static const char* entries[] = { "HostState", "SlotBlob", "PresetFile" };
+    return std::string (entries[(int) info.param.entry]) + "_" + info.param.name
+           + (info.param.onAll ? "_OnEveryParameter" : "_OnDrive");
+}
+
+INSTANTIATE_TEST_SUITE_P (Values, BadParameterValues, ::testing::ValuesIn (badValueCases()), badValueCaseName);
 } // namespace
