@@ -42,7 +42,7 @@ void switchToSlot (RuvellesBrunolixAudioProcessor& processor, int target)
 
     {
         const juce::SpinLock::ScopedLockType lock (processor.slotBlobLock);
-        targetBlob = processor.slotBlob[(size_t) target];
+        SlotBlob::copyBlob (processor.slotBlob[(size_t) target], targetBlob);
     }
 
     if (! processor.applySlotBlob (targetBlob))
@@ -139,7 +139,7 @@ bool RuvellesBrunolixAudioProcessor::getSlotBlob (int slot, juce::MemoryBlock& b
     else
     {
         const juce::SpinLock::ScopedLockType lock (slotBlobLock);
-        blob = slotBlob[index];
+        SlotBlob::copyBlob (slotBlob[index], blob);
     }
 
     return isValidStateBlob (blob);
@@ -183,7 +183,7 @@ bool RuvellesBrunolixAudioProcessor::setSlotBlob (int slot, const juce::MemoryBl
 
     {
         const juce::SpinLock::ScopedLockType lock (slotBlobLock);
-        slotBlob[index] = cleaned;
+        SlotBlob::copyBlob (cleaned, slotBlob[index]);
     }
 
     if ((int) index == getLiveSlot())
@@ -421,7 +421,7 @@ void RuvellesBrunolixAudioProcessor::initialiseSlotsOnFirstPrepare()
 
         for (size_t i = 0; i < wasEmpty.size(); ++i)
             if (wasEmpty[i])
-                slotBlob[i] = live;
+                SlotBlob::copyBlob (live, slotBlob[i]);
     }
 
     slotsInitialised = true;
@@ -484,15 +484,15 @@ void RuvellesBrunolixAudioProcessor::getStateInformation (juce::MemoryBlock& des
 
     {
         const juce::SpinLock::ScopedLockType lock (slotBlobLock);
-        slotBlob[(size_t) getLiveSlot()] = live;
+        SlotBlob::copyBlob (live, slotBlob[(size_t) getLiveSlot()]);
     }
 
     juce::MemoryBlock blobA, blobB;
 
     {
         const juce::SpinLock::ScopedLockType lock (slotBlobLock);
-        blobA = slotBlob[0];
-        blobB = slotBlob[1];
+        SlotBlob::copyBlob (slotBlob[0], blobA);
+        SlotBlob::copyBlob (slotBlob[1], blobB);
     }
 
     juce::String presetA, presetB;
@@ -557,7 +557,8 @@ bool RuvellesBrunolixAudioProcessor::restoreHostState (const void* data, int siz
 
     {
         const juce::SpinLock::ScopedLockType lock (slotBlobLock);
-        slotBlob = blobs;
+        for (size_t i = 0; i < blobs.size(); ++i)
+            SlotBlob::copyBlob (blobs[i], slotBlob[i]);
     }
 
     const auto wanted = xml->getBoolAttribute (Attr::isStateA, true) ? 0 : 1;

@@ -482,6 +482,17 @@ bool serialiseStateToBlob (const juce::ValueTree& tree, juce::MemoryBlock& blob)
     return ! blob.isEmpty();
 }
 
+void copyBlob (const juce::MemoryBlock& from, juce::MemoryBlock& to)
+{
+    if (&from != &to)
+        to.replaceAll (from.getData(), from.getSize());
+}
+
+bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b) noexcept
+{
+    return a.getSize() == b.getSize() && (a.isEmpty() || a.matches (b.getData(), b.getSize()));
+}
+
 juce::ValueTree readSlotTree (const juce::MemoryBlock& blob, const juce::Identifier& expectedType)
 {
     if (blob.isEmpty() || blob.getSize() > maxSlotBlobBytes)

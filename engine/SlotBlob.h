@@ -62,6 +62,13 @@ void sanitiseParamValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeSt
 /** createXml and copyXmlToBinary; false with an empty blob when the tree gives no XML. */
 bool serialiseStateToBlob (const juce::ValueTree& tree, juce::MemoryBlock& blob);
 
+/** Copies a blob's bytes. JUCE 7 copies an empty block by calling memcpy with null pointers,
+    which is undefined behaviour, and slots are often empty. */
+void copyBlob (const juce::MemoryBlock& from, juce::MemoryBlock& to);
+
+/** Whether two blobs hold the same bytes, without JUCE 7's memcmp on null pointers. */
+bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b) noexcept;
+
 /** The state tree a slot blob holds, or an invalid tree when the blob is out of the size limits,
     unreadable or of another type than expectedType (compared case-sensitively). */
 juce::ValueTree readSlotTree (const juce::MemoryBlock& blob, const juce::Identifier& expectedType);

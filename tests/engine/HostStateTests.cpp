@@ -432,7 +432,7 @@ TEST (HostStateNeitherSlotApplies, KeepsTheLiveValuesAndTakesTheMetadata)
             EXPECT_EQ (p.slotHasBaseline[slot], source.slotHasBaseline[slot]) << slot;
             EXPECT_EQ (p.slotBaseline[slot], source.slotBaseline[slot]) << slot;
             const juce::SpinLock::ScopedLockType lock (p.slotBlobLock);
-            EXPECT_EQ (p.slotBlob[slot], decoded[slot]) << slot;
+            EXPECT_TRUE (SlotBlob::sameBytes (p.slotBlob[slot], decoded[slot])) << slot;
         }
 
         // Saving writes the live slot from the live values again; the other slot keeps what the

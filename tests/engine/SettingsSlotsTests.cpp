@@ -469,7 +469,7 @@ TEST (SlotExchange, RefusedImportsChangeNothing)
         juce::MemoryBlock storedBefore;
         {
             const juce::SpinLock::ScopedLockType lock (p.slotBlobLock);
-            storedBefore = p.slotBlob[1];
+            SlotBlob::copyBlob (p.slotBlob[1], storedBefore);
         }
         const auto before = snapshot (p);
 
@@ -477,7 +477,7 @@ TEST (SlotExchange, RefusedImportsChangeNothing)
         EXPECT_FALSE (p.setSlotBlob (0, blob));
         EXPECT_EQ (snapshot (p), before);
         const juce::SpinLock::ScopedLockType lock (p.slotBlobLock);
-        EXPECT_EQ (p.slotBlob[1], storedBefore);
+        EXPECT_TRUE (SlotBlob::sameBytes (p.slotBlob[1], storedBefore));
     }
 }
 

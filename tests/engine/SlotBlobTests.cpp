@@ -381,3 +381,25 @@ std::string badValueCaseName (const ::testing::TestParamInfo<BadValueCase>& info
 
 INSTANTIATE_TEST_SUITE_P (Values, BadParameterValues, ::testing::ValuesIn (badValueCases()), badValueCaseName);
 } // namespace
+
+namespace
+{
+TEST (BlobCopies, EmptyAndFullBlobsCopyAndCompareByTheirBytes)
+{
+    const juce::MemoryBlock empty, full ("abc", 3), other ("abd", 3);
+    juce::MemoryBlock target ("xyz", 3);
+
+    SlotBlob::copyBlob (empty, target);
+    EXPECT_TRUE (target.isEmpty());
+    EXPECT_TRUE (SlotBlob::sameBytes (target, empty));
+
+    SlotBlob::copyBlob (full, target);
+    EXPECT_TRUE (SlotBlob::sameBytes (target, full));
+    SlotBlob::copyBlob (target, target);
+    EXPECT_TRUE (SlotBlob::sameBytes (target, full));
+
+    EXPECT_FALSE (SlotBlob::sameBytes (full, other));
+    EXPECT_FALSE (SlotBlob::sameBytes (full, empty));
+    EXPECT_FALSE (SlotBlob::sameBytes (empty, full));
+}
+} // namespace
