@@ -5,6 +5,7 @@
 #include "engine/HostState.h"
 #include "engine/PresetManager.h"
 #include "engine/SlotBlob.h"
+#include "engine/XmlGuard.h"
 
 namespace
 {
@@ -178,7 +179,7 @@ bool RuvellesBrunolixAudioProcessor::setSlotBlob (int slot, const juce::MemoryBl
 
     // Written anew, the text can grow (escaped characters); a blob no slot could take is refused
     // here rather than stored.
-    if (! SlotBlob::serialiseStateToBlob (tree, cleaned) || cleaned.getSize() > SlotBlob::maxSlotBlobBytes)
+    if (! SlotBlob::serialiseStateToBlob (tree, cleaned) || cleaned.getSize() > XmlGuard::maxDocumentBytes)
         return false;
 
     {
@@ -438,7 +439,7 @@ void RuvellesBrunolixAudioProcessor::stripBlobPresetProperties (juce::MemoryBloc
     if (blob.isEmpty())
         return;
 
-    const auto xml = SlotBlob::xmlFromBinary (blob);
+    const auto xml = XmlGuard::xmlFromBinary (blob);
 
     if (xml == nullptr)
         return;
@@ -530,7 +531,7 @@ bool RuvellesBrunolixAudioProcessor::restoreHostState (const void* data, int siz
     if (data == nullptr || sizeInBytes < 1 || sizeInBytes > maxHostStateBytes)
         return false;
 
-    const auto xml = SlotBlob::xmlFromBinary (data, (size_t) sizeInBytes);
+    const auto xml = XmlGuard::xmlFromBinary (data, (size_t) sizeInBytes);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (rootElement))
         return false;

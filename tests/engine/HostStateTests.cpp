@@ -3,6 +3,7 @@
 #include "SlotTestHelpers.h"
 #include "engine/HostState.h"
 #include "engine/SlotBlob.h"
+#include "engine/XmlGuard.h"
 
 #include <functional>
 
@@ -311,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P (
                        DecodeCase { "WrapsToMinusOne", "4294967295.", 0 },
                        DecodeCase { "TwoGigabytes", "2000000000.", 0 },
                        DecodeCase { "OneOverTheSlotLimit", "1048577.AAAA", 0 },
-                       DecodeCase { "AtTheSlotLimit", encoded (SlotBlob::maxSlotBlobBytes), SlotBlob::maxSlotBlobBytes },
+                       DecodeCase { "AtTheSlotLimit", encoded (XmlGuard::maxDocumentBytes), XmlGuard::maxDocumentBytes },
                        DecodeCase { "CountWithSign", "+3.AAAA", 0 },
                        DecodeCase { "TextOverTheLimit", "3." + juce::String::repeatedString ("A", HostState::maxSlotTextChars), 0 }),
     [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
@@ -562,7 +563,7 @@ TEST (HostStateFuzz, SurvivesRandomAndMutatedBlobs)
             ASSERT_EQ (snapshot (p), before) << round;
             ASSERT_EQ (p.isStateA.load(), liveBefore) << round;
 
-            const auto xml = SlotBlob::xmlFromBinary (blob);
+            const auto xml = XmlGuard::xmlFromBinary (blob);
 
             if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("BRUNOLIXStateV3_RESET"))
             {

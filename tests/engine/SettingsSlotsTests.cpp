@@ -3,6 +3,7 @@
 #include "SlotTestHelpers.h"
 #include "common/MessageLoop.h"
 #include "engine/SlotBlob.h"
+#include "engine/XmlGuard.h"
 
 #include <thread>
 
@@ -459,7 +460,7 @@ TEST (SlotExchange, RefusedImportsChangeNothing)
                                           wrapText ("<BRUNOLIXStateV3_RESET/>"),
                                           wrapText ("<brunolixparamsv3_reset/>"),
                                           wrapText ("<BRUNOLIXParamsV3_RESET><PARAM><x/></PARAM></BRUNOLIXParamsV3_RESET>"),
-                                          juce::MemoryBlock (SlotBlob::maxSlotBlobBytes + 1, true) };
+                                          juce::MemoryBlock (XmlGuard::maxDocumentBytes + 1, true) };
 
     for (const auto& blob : refused)
     {

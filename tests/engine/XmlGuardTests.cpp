@@ -58,6 +58,139 @@ TEST (Utf8Check, TextEndsAtTheFirstZeroByte)
 }
 
 //==============================================================================
+int elementDepth (const juce::XmlElement& xml)
+{
+    int deepest = 0;
+
+    for (auto* child : xml.getChildIterator())
+        if (! child->isTextElement())
+            deepest = std::max (deepest, elementDepth (*child));
+
+    return deepest + 1;
+}
+
+juce::String nested (int depth)
+{
+    juce::String text;
+
+    for (int i = 0; i < depth; ++i)
+        text << "<a>";
+
+    for (int i = 0; i < depth; ++i)
+        text << "</a>";
+
+    return text;
+}
+
+//==============================================================================
+struct NestingCase
+{
+    const char* name;
+    juce::String text;
+    int maxDepth;
+    bool accepted;
+};
+
+class NestingGuard : public ::testing::TestWithParam<NestingCase>
+{
+};
+
+TEST_P (NestingGuard, AcceptsOnlyWhatStaysShallow)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ (XmlGuard::isNestingWithin (c.text, c.maxDepth), c.accepted) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Documents, NestingGuard,
+    ::testing::Values (
+        NestingCase { "EmptyRoot", "<r/>", 1, true },
+        NestingCase { "RootWithChildren", "<r a=\"1\"><c x='2'/><c>text</c></r>", 2, true },
+        NestingCase { "ChildTooDeep", "<r><c><d/></c></r>", 2, false },
+        NestingCase { "HeaderAndComments", "<?xml version=\"1.0\"?><!-- c --><r><!-- <a><a><a> --><c/>t<!-- x -->t</r>", 2, true },
+        NestingCase { "InstructionInsideRootHangsJuce", "<r><?" "?>t</r>", 5, false },
+        NestingCase { "MarkupInsideAttribute", "<r v=\"&lt;a&gt;<a><a>\"><c/></r>", 2, true },
+        NestingCase { "MarkupInsideCdata", "<r><c><![CDATA[<a><a><a>]]></c></r>", 2, true },
+        NestingCase { "PredefinedAndNumericEntities", "<r>&amp;&QUOT;&#65;&#x42;<c/></r>", 2, true },
+        NestingCase { "TrailingGarbageIgnored", "<r/><a><a><a>", 1, true },
+        NestingCase { "DocumentType", "<!DOCTYPE r [<!ENTITY e \"<a><a>\">]><r>&e;</r>", 5, false },
+        NestingCase { "UnknownEntity", "<r>&e;</r>", 5, false },
+        NestingCase { "MarkupEntityName", "<r>&<a><a><a>;</r>", 5, false },
+        NestingCase { "BrokenNumericEntity", "<r>&#x</r><a><a>;</r>", 5, false },
+        NestingCase { "NumericEntityOutOfRange", "<r>&#x110000;</r>", 5, false },
+        NestingCase { "StrayQuoteInTag", "<r><a \"><a><a><a>\"/></r>", 5, false },
+        NestingCase { "AttributeWithoutQuotes", "<r a=1/>", 5, false },
+        NestingCase { "Unterminated", "<r><c>", 5, false },
+        NestingCase { "UnterminatedComment", "<r><!-- </r>", 5, false },
+        NestingCase { "NoElement", "just text", 5, false },
+        NestingCase { "Empty", "", 5, false },
+        NestingCase { "CommentsAndQuotedMarkupDoNotCount", "<?xml version=\"1.0\"?><a><!-- <b><c> --><b x=\"<c>\"/></a>", 2, true },
+        NestingCase { "QuotedGreaterThanInTag", "<a><b x='>'><c/></b></a>", 2, false },
+        NestingCase { "DocumentTypeWithElementDeclaration", "<!DOCTYPE a [ <!ELEMENT a ANY> ]><a><![CDATA[<b><c>]]></a>", 2, false },
+        NestingCase { "DeepAtTheLimit", nested (50), 50, true },
+        NestingCase { "DeepBeyondTheLimit", nested (51), 50, false }),
+    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
+
+TEST (NestingGuard, HundredThousandLevelsAreRefusedWithoutRecursion)
+{
+    EXPECT_FALSE (XmlGuard::isNestingWithin (nested (100000), XmlGuard::maxNesting));
+    EXPECT_EQ (XmlGuard::xmlFromBinary (wrapText (nested (100000))), nullptr);
+}
+
+// Random markup soup: wherever the guard lets a text through, JUCE's parser must read it without
+// an error and build no deeper a tree than the guard measured. Well-formed documents of known
+// depth must pass at exactly that depth.
+TEST (NestingGuard, AgreesWithJuceParserOnRandomMarkup)
+{
+    const char* tokens[] = { "<a>", "</a>", "<b/>", "<a x=\"", "\"", "'", ">", "/>", "&amp;", "&", ";",
+                             "&#x41;", "&#", "<!--", "-->", "<![CDATA[", "]]>", "<?", "?>", " ", "t",
+                             "=", "<", "</", "&lt;a&gt;" };
+    juce::Random random (20240611);
+    int agreedAccepted = 0;
+
+    for (int round = 0; round < 10000; ++round)
+    {
+        juce::String text ("<r>");
+        const auto length = random.nextInt (24);
+
+        for (int i = 0; i < length; ++i)
+            text << tokens[random.nextInt ((int) std::size (tokens))];
+
+        for (int limit = 1; limit <= 4; ++limit)
+        {
+            if (! XmlGuard::isNestingWithin (text, limit))
+                continue;
+
+            juce::XmlDocument document (text);
+            const auto xml = document.getDocumentElement();
+            ASSERT_NE (xml, nullptr) << text << " / " << document.getLastParseError();
+            EXPECT_LE (elementDepth (*xml), limit) << text;
+            ++agreedAccepted;
+        }
+    }
+
+    EXPECT_GT (agreedAccepted, 500);
+
+    for (int round = 0; round < 2000; ++round)
+    {
+        const auto depth = 1 + random.nextInt (5);
+        juce::String text;
+
+        for (int i = 0; i < depth; ++i)
+            text << "<e" << i << " k=\"v&amp;" << random.nextInt (99) << "\"><!-- x --><s/>t&#x41;";
+
+        for (int i = depth; --i >= 0;)
+            text << "<![CDATA[<q>]]></e" << i << ">";
+
+        const auto built = juce::parseXML (text);
+        ASSERT_NE (built, nullptr);
+        const auto expected = std::max (elementDepth (*built), 2);
+        EXPECT_TRUE (XmlGuard::isNestingWithin (text, expected)) << text;
+        EXPECT_FALSE (XmlGuard::isNestingWithin (text, expected - 1)) << text;
+    }
+}
+
+//==============================================================================
 // Malformed UTF-8 at every place outside bytes enter: none may reach JUCE's text functions, and
 // the document carrying it is refused as a whole.
 enum class Entry
