@@ -278,11 +278,16 @@ struct EntryCase
     size_t sequence;
 };
 
+std::string entryName (Entry entry)
+{
+    static const char* names[] = { "HostState", "SlotInsideHostState", "SlotBlob", "PresetFile" };
+    return names[(int) entry];
+}
+
 std::string caseName (const ::testing::TestParamInfo<EntryCase>& info)
 {
-    static const char* entries[] = { "HostState", "SlotInsideHostState", "SlotBlob", "PresetFile" };
     static const char* placements[] = { "InAttributeValue", "InElementName", "InText", "AtTheEnd" };
-    return std::string (entries[(int) info.param.entry]) + "_" + malformedSequences[info.param.sequence].name + "_"
+    return entryName (info.param.entry) + "_" + malformedSequences[info.param.sequence].name + "_"
            + placements[(int) info.param.placement];
 }
 
@@ -298,64 +303,13 @@ std::vector<EntryCase> allEntryCases()
     return cases;
 }
 
-class MalformedUtf8 : public ::testing::TestWithParam<EntryCase>
+/** A processor to feed, and valid documents of every entry to start from: a host state saved with
+    A live whose slot B differs, the live slot blob, and a preset file. */
+class EntryFixture
 {
 protected:
-    /** Feeds the document through the entry; true when the entry took it. */
-    bool feed (const std::string& bytes)
+    EntryFixture()
     {
-        switch (GetParam().entry)
-        {
-            case Entry::hostState:
-            {
-                const auto blob = wrapBytes (bytes);
-                return processor.restoreHostState (blob.getData(), (int) blob.getSize());
-            }
-            case Entry::slotInsideHostState:
-            {
-                auto xml = parseOwnBlob (hostState);
-                auto* slotA = xml->getChildByName ("STATE_A");
-                slotA->deleteAllChildElements();
-                slotA->addTextElement (wrapBytes (bytes).toBase64Encoding());
-                const auto blob = wrapXml (*xml);
-
-                // A refused slot A leaves slot B to be applied.
-                return processor.restoreHostState (blob.getData(), (int) blob.getSize()) && processor.isStateA;
-            }
-            case Entry::slotBlob:
-            {
-                const auto blob = wrapBytes (bytes);
-                const auto valid = processor.isValidStateBlob (blob);
-                EXPECT_EQ (processor.setSlotBlob (0, blob), valid);
-                return valid;
-            }
-            case Entry::presetFile:
-            {
-                const auto file = processor.presetManager->getUserFolder().getChildFile ("Malformed.orv");
-                EXPECT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
-                return processor.presetManager->loadPresetFile (file);
-            }
-        }
-
-        return false;
-    }
-
-    std::string document (const std::string& bytes) const
-    {
-        const auto placement = GetParam().placement;
-
-        if (GetParam().entry == Entry::hostState)
-            return place (binaryText (hostState), placement, bytes, "BRUNOLIXStateV3_RESET", "slotBaselineA01", "STATE_B");
-
-        if (GetParam().entry == Entry::presetFile)
-            return place (toBytes (presetText), placement, bytes, "BRUNOLIXParamsV3_RESET", "value", "PARAM");
-
-        return place (binaryText (slotBlob), placement, bytes, "BRUNOLIXParamsV3_RESET", "value", "PARAM");
-    }
-
-    void SetUp() override
-    {
-        // A host state saved with A live, whose slot B differs from it.
         setPlain (source, ParamIDs::drive, 8.0f);
         source.prepareToPlay (48000.0, 256);
         source.switchToSlotB();
@@ -365,11 +319,75 @@ protected:
         source.captureLiveState (slotBlob);
 
         const auto file = source.presetManager->getUserFolder().getChildFile ("Valid.orv");
-        ASSERT_EQ (source.presetManager->writeStateToFile (file).code, 0);
+        EXPECT_EQ (source.presetManager->writeStateToFile (file).code, 0);
         presetText = file.loadFileAsString();
 
         processor.prepareToPlay (48000.0, 256);
         setPlain (processor, ParamIDs::bite, 3.0f);
+    }
+
+    /** The bytes, as the entry receives them: the host state or slot blob in JUCE's binary
+        wrapper, the preset file's content. True when the entry took them. */
+    bool feed (Entry entry, const juce::MemoryBlock& bytes)
+    {
+        switch (entry)
+        {
+            case Entry::hostState:
+                return processor.restoreHostState (bytes.getData(), (int) bytes.getSize());
+            case Entry::slotInsideHostState:
+            {
+                auto xml = parseOwnBlob (hostState);
+                auto* slotA = xml->getChildByName ("STATE_A");
+                slotA->deleteAllChildElements();
+                slotA->addTextElement (bytes.toBase64Encoding());
+                const auto blob = wrapXml (*xml);
+
+                // A refused slot A leaves slot B to be applied.
+                return processor.restoreHostState (blob.getData(), (int) blob.getSize()) && processor.isStateA;
+            }
+            case Entry::slotBlob:
+            {
+                const auto valid = processor.isValidStateBlob (bytes);
+                EXPECT_EQ (processor.setSlotBlob (processor.getLiveSlot(), bytes), valid);
+                return valid;
+            }
+            case Entry::presetFile:
+            {
+                const auto file = processor.presetManager->getUserFolder().getChildFile ("Fed.orv");
+                EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+                return processor.presetManager->loadPresetFile (file);
+            }
+        }
+
+        return false;
+    }
+
+    /** The valid document of the entry as text, with the bytes placed in it. */
+    std::string document (Entry entry, Placement placement, const std::string& bytes) const
+    {
+        if (entry == Entry::hostState)
+            return place (binaryText (hostState), placement, bytes, "BRUNOLIXStateV3_RESET", "slotBaselineA01", "STATE_B");
+
+        if (entry == Entry::presetFile)
+            return place (toBytes (presetText), placement, bytes, "BRUNOLIXParamsV3_RESET", "value", "PARAM");
+
+        return place (binaryText (slotBlob), placement, bytes, "BRUNOLIXParamsV3_RESET", "value", "PARAM");
+    }
+
+    static juce::MemoryBlock asFed (Entry entry, const std::string& text)
+    {
+        return entry == Entry::presetFile ? juce::MemoryBlock (text.data(), text.size()) : wrapBytes (text);
+    }
+
+    void expectSaneParameters (const juce::String& context)
+    {
+        for (const auto* id : rawParameterIds)
+        {
+            auto& parameter = param (processor, id);
+            const auto value = parameter.getValue();
+            EXPECT_TRUE (std::isfinite (value) && value >= 0.0f && value <= 1.0f) << id << " " << value << " " << context;
+            EXPECT_FALSE (parameter.getText (value, 32).containsIgnoreCase ("nan")) << id << " " << context;
+        }
     }
 
     RuvellesBrunolixAudioProcessor source, processor;
@@ -377,29 +395,98 @@ protected:
     juce::String presetText;
 };
 
+class MalformedUtf8 : public EntryFixture, public ::testing::TestWithParam<EntryCase>
+{
+};
+
 TEST_P (MalformedUtf8, IsRefusedBeforeJuceReadsIt)
 {
+    const auto entry = GetParam().entry;
     const auto before = snapshot (processor);
     const auto stateBefore = saveState (processor);
 
-    EXPECT_FALSE (feed (document (malformedSequences[GetParam().sequence].bytes)));
+    EXPECT_FALSE (feed (entry, asFed (entry, document (entry, GetParam().placement,
+                                                       malformedSequences[GetParam().sequence].bytes))));
+    expectSaneParameters ({});
 
-    for (auto value : snapshot (processor))
-        EXPECT_TRUE (std::isfinite (value) && value >= 0.0f && value <= 1.0f) << value;
-
-    if (GetParam().entry != Entry::slotInsideHostState)
+    if (entry != Entry::slotInsideHostState)
     {
         EXPECT_EQ (snapshot (processor), before);
 
-        if (GetParam().entry == Entry::hostState)
+        if (entry == Entry::hostState)
         {
             EXPECT_EQ (saveState (processor).toString(), stateBefore.toString());
         }
     }
 
     // The same document without the malformed bytes is taken: the refusal is the bytes' doing.
-    EXPECT_TRUE (feed (document ({})));
+    EXPECT_TRUE (feed (entry, asFed (entry, document (entry, GetParam().placement, {}))));
 }
 
 INSTANTIATE_TEST_SUITE_P (Entries, MalformedUtf8, ::testing::ValuesIn (allEntryCases()), caseName);
+//==============================================================================
+// Valid documents of every entry with random bits flipped (and now and then cut short): nothing
+// crashes, and whatever is taken leaves every parameter a finite normalised value. Each entry has
+// its own seed, so a failing round can be replayed.
+struct FuzzCase
+{
+    Entry entry;
+    juce::int64 seed;
+};
+
+class BitFlipFuzz : public EntryFixture, public ::testing::TestWithParam<FuzzCase>
+{
+};
+
+juce::MemoryBlock flipBits (const juce::MemoryBlock& valid, juce::Random& random)
+{
+    auto bytes = valid;
+    auto* data = static_cast<juce::uint8*> (bytes.getData());
+
+    for (int flips = 1 + random.nextInt (8); --flips >= 0;)
+        data[random.nextInt ((int) bytes.getSize())] ^= (juce::uint8) (1 << random.nextInt (8));
+
+    if (random.nextInt (8) == 0)
+        bytes.setSize ((size_t) random.nextInt ((int) bytes.getSize()));
+
+    return bytes;
+}
+
+TEST_P (BitFlipFuzz, NothingCrashesAndEveryParameterStaysNormalised)
+{
+    const auto entry = GetParam().entry;
+    const auto valid = entry == Entry::hostState ? hostState
+                     : entry == Entry::presetFile ? juce::MemoryBlock (presetText.toRawUTF8(), presetText.getNumBytesAsUTF8())
+                                                  : slotBlob;
+    juce::Random random (GetParam().seed);
+    constexpr int rounds = 3000;
+    int taken = 0;
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        if (feed (entry, flipBits (valid, random)))
+            ++taken;
+
+        expectSaneParameters ("round " + juce::String (round) + ", seed " + juce::String (GetParam().seed));
+
+        if (::testing::Test::HasFailure())
+            return;
+    }
+
+    // What the host would save now is read back by a fresh instance.
+    const auto saved = saveState (processor);
+    RuvellesBrunolixAudioProcessor next;
+    EXPECT_TRUE (next.restoreHostState (saved.getData(), (int) saved.getSize()));
+
+    // Flips in markup are refused, flips in numbers and names mostly taken: both kinds occur.
+    EXPECT_GT (taken, rounds / 20);
+    EXPECT_LT (taken, rounds);
+}
+
+std::string fuzzCaseName (const ::testing::TestParamInfo<FuzzCase>& info) { return entryName (info.param.entry); }
+
+INSTANTIATE_TEST_SUITE_P (Entries, BitFlipFuzz,
+                          ::testing::Values (FuzzCase { Entry::hostState, 1101 }, FuzzCase { Entry::slotInsideHostState, 1102 },
+                                             FuzzCase { Entry::slotBlob, 1103 }, FuzzCase { Entry::presetFile, 1104 }),
+                          fuzzCaseName);
 } // namespace
