@@ -243,12 +243,15 @@ std::vector<BadValueCase> badValueCases()
     return cases;
 }
 
-std::string badValueCaseName (const ::testing::TestParamInfo<BadValueCase>& info)
+std::string describe (const BadValueCase& c)
 {
     static const char* entries[] = { "HostState", "SlotBlob", "PresetFile" };
-    return std::string (entries[(int) info.param.entry]) + "_" + info.param.name
-           + (info.param.onAll ? "_OnEveryParameter" : "_OnDrive");
+    return std::string (entries[(int) c.entry]) + "_" + c.name + (c.onAll ? "_OnEveryParameter" : "_OnDrive");
 }
+
+void PrintTo (const BadValueCase& c, std::ostream* os) { *os << describe (c); }
+
+std::string badValueCaseName (const ::testing::TestParamInfo<BadValueCase>& info) { return describe (info.param); }
 
 INSTANTIATE_TEST_SUITE_P (Values, BadParameterValues, ::testing::ValuesIn (badValueCases()), badValueCaseName);
 } // namespace

@@ -18,6 +18,8 @@ struct Utf8Case
     bool valid;
 };
 
+void PrintTo (const Utf8Case& c, std::ostream* os) { *os << c.name; }
+
 class Utf8Check : public ::testing::TestWithParam<Utf8Case>
 {
 };
@@ -284,12 +286,15 @@ std::string entryName (Entry entry)
     return names[(int) entry];
 }
 
-std::string caseName (const ::testing::TestParamInfo<EntryCase>& info)
+std::string describe (const EntryCase& c)
 {
     static const char* placements[] = { "InAttributeValue", "InElementName", "InText", "AtTheEnd" };
-    return entryName (info.param.entry) + "_" + malformedSequences[info.param.sequence].name + "_"
-           + placements[(int) info.param.placement];
+    return entryName (c.entry) + "_" + malformedSequences[c.sequence].name + "_" + placements[(int) c.placement];
 }
+
+void PrintTo (const EntryCase& c, std::ostream* os) { *os << describe (c); }
+
+std::string caseName (const ::testing::TestParamInfo<EntryCase>& info) { return describe (info.param); }
 
 std::vector<EntryCase> allEntryCases()
 {
@@ -433,6 +438,8 @@ struct FuzzCase
     Entry entry;
     juce::int64 seed;
 };
+
+void PrintTo (const FuzzCase& c, std::ostream* os) { *os << entryName (c.entry) << ", seed " << c.seed; }
 
 class BitFlipFuzz : public EntryFixture, public ::testing::TestWithParam<FuzzCase>
 {
