@@ -203,9 +203,13 @@ private:
         }
     }
 
+    // A name that starts with a digit, '-' or '.' is no XML name: JUCE's parser takes it, but its
+    // elements and attributes assert on it.
     bool readName()
     {
-        if (! isNameChar (*p))
+        const auto first = *p;
+
+        if (! isNameChar (first) || (first >= '0' && first <= '9') || first == '-' || first == '.')
             return false;
 
         while (isNameChar (*p))
