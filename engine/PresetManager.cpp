@@ -265,12 +265,12 @@ PresetResult PresetManager::saveUserPreset (const juce::String& name)
 }
 
 //==============================================================================
-bool PresetManager::applyPresetXml (const juce::XmlElement* xml)
+bool PresetManager::applyPresetXml (juce::XmlElement* xml)
 {
     if (xml == nullptr || parameters == nullptr)
         return false;
 
-    auto tree = juce::ValueTree::fromXml (*xml);
+    auto tree = SlotBlob::treeFromXml (*xml);
 
     if (! tree.isValid() || tree.getType() != parameters->state.getType())
         return false;

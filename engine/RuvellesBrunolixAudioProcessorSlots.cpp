@@ -444,7 +444,7 @@ void RuvellesBrunolixAudioProcessor::stripBlobPresetProperties (juce::MemoryBloc
     if (xml == nullptr)
         return;
 
-    auto tree = juce::ValueTree::fromXml (*xml);
+    auto tree = SlotBlob::treeFromXml (*xml);
 
     if (! tree.isValid())
         return;

@@ -165,6 +165,16 @@ void sanitiseParamValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeSt
     }
 }
 
+juce::ValueTree treeFromXml (juce::XmlElement& xml)
+{
+    xml.deleteAllTextElements();
+
+    for (auto* child : xml.getChildIterator())
+        (void) treeFromXml (*child);
+
+    return juce::ValueTree::fromXml (xml);
+}
+
 bool serialiseStateToBlob (const juce::ValueTree& tree, juce::MemoryBlock& blob)
 {
     blob.reset();
@@ -196,7 +206,7 @@ juce::ValueTree readSlotTree (const juce::MemoryBlock& blob, const juce::Identif
     if (xml == nullptr)
         return {};
 
-    auto tree = juce::ValueTree::fromXml (*xml);
+    auto tree = treeFromXml (*xml);
 
     if (! tree.isValid() || tree.getType() != expectedType)
         return {};

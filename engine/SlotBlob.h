@@ -39,6 +39,10 @@ void resetParamValuesToDefaults (juce::ValueTree& tree, juce::AudioProcessorValu
     is clamped to it. Hosts are promised normalised values from 0 to 1, never NaN. */
 void sanitiseParamValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters);
 
+/** The tree of a parsed document. Text between elements, which a value tree cannot hold, is
+    dropped first: JUCE's fromXml would assert on it and drop it anyway. */
+juce::ValueTree treeFromXml (juce::XmlElement& xml);
+
 /** createXml and copyXmlToBinary; false with an empty blob when the tree gives no XML. */
 bool serialiseStateToBlob (const juce::ValueTree& tree, juce::MemoryBlock& blob);
 

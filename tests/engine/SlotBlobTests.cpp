@@ -45,7 +45,10 @@ INSTANTIATE_TEST_SUITE_P (
         AcceptanceCase { "RootInOtherCase", paddedParamsBlob (200, "brunolixparamsv3_reset"), false },
         AcceptanceCase { "NotBinaryXml", juce::MemoryBlock ("<BRUNOLIXParamsV3_RESET/>", 25), false },
         AcceptanceCase { "TooDeep", wrapText ("<BRUNOLIXParamsV3_RESET><PARAM><PARAM/></PARAM></BRUNOLIXParamsV3_RESET>"), false },
-        AcceptanceCase { "Unterminated", wrapText ("<BRUNOLIXParamsV3_RESET><PARAM id=\"a\"/>"), false }),
+        AcceptanceCase { "Unterminated", wrapText ("<BRUNOLIXParamsV3_RESET><PARAM id=\"a\"/>"), false },
+        AcceptanceCase { "TextBetweenElements",
+                         wrapText ("<BRUNOLIXParamsV3_RESET>a<PARAM id=\"ts9DriveKnob\" value=\"7.0\">b</PARAM>c</BRUNOLIXParamsV3_RESET>"),
+                         true }),
     [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 
 //==============================================================================
