@@ -73,15 +73,7 @@ int elementDepth (const juce::XmlElement& xml)
 
 juce::String nested (int depth)
 {
-    juce::String text;
-
-    for (int i = 0; i < depth; ++i)
-        text << "<a>";
-
-    for (int i = 0; i < depth; ++i)
-        text << "</a>";
-
-    return text;
+    return juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth);
 }
 
 //==============================================================================
