@@ -1,6 +1,6 @@
 #include "engine/HostState.h"
 
-#include "engine/SlotBlob.h"
+#include "engine/XmlGuard.h"
 
 #include <cmath>
 
@@ -60,7 +60,7 @@ juce::MemoryBlock decodeSlotBase64 (const juce::String& text)
 
     const auto byteCount = count.getLargeIntValue();
 
-    if (byteCount < 1 || byteCount > (juce::int64) SlotBlob::maxSlotBlobBytes)
+    if (byteCount < 1 || byteCount > (juce::int64) XmlGuard::maxDocumentBytes)
         return {};
 
     juce::MemoryBlock blob;

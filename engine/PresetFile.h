@@ -4,29 +4,19 @@
 
 #include <memory>
 
-/** Reading and writing preset files. Preset files come from other people too, so reading refuses
-    what no preset can be before the XML parser sees it: JUCE's parser recurses once per nesting
-    level without limit. */
+/** Reading and writing preset files. Preset files come from other people too, so reading goes
+    through the XML guard. */
 namespace PresetFile
 {
 /** The extension every preset file carries. */
 inline constexpr const char* fileExtension = ".orv";
 
-/** Largest preset file that is read. */
-inline constexpr juce::int64 maxFileBytes = 1024 * 1024;
-
-/** A preset is a root element with one flat child per parameter. */
-inline constexpr int maxNestingDepth = 2;
-
-/** Parses preset text; null when it is too large, nested too deeply or not XML. */
+/** Parses preset text; null when it is too large, not valid UTF-8 (or UTF-16 behind its byte
+    order mark), nested too deeply or not XML. */
 std::unique_ptr<juce::XmlElement> parse (const void* data, size_t sizeInBytes);
 
 /** Reads and parses a preset file; null when it is not a readable file or parse refuses it. */
 std::unique_ptr<juce::XmlElement> read (const juce::File& file);
-
-/** True when the text opens elements deeper than maxDepth. Comments, processing instructions,
-    CDATA sections and quoted attribute values do not count. */
-bool exceedsNestingDepth (const char* text, size_t sizeInBytes, int maxDepth);
 
 /** How writing through a temporary file ended. */
 enum class WriteOutcome

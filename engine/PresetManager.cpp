@@ -4,8 +4,10 @@
 #include "engine/PresetFile.h"
 #include "engine/PresetNames.h"
 #include "engine/SlotBlob.h"
+#include "engine/XmlGuard.h"
 
 #include <atomic>
+#include <cstring>
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
  #include <pwd.h>
@@ -66,7 +68,8 @@ juce::File findApplicationDataFolder()
 
    #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
     if (const auto* account = ::getpwuid (::getuid()); account != nullptr && account->pw_dir != nullptr
-                                                         && account->pw_dir[0] == '/' && account->pw_dir[1] != 0)
+                                                         && account->pw_dir[0] == '/' && account->pw_dir[1] != 0
+                                                         && XmlGuard::isValidUtf8 (account->pw_dir, std::strlen (account->pw_dir)))
         return juce::File (juce::CharPointer_UTF8 (account->pw_dir)).getChildFile (".config");
    #endif
 
@@ -262,17 +265,18 @@ PresetResult PresetManager::saveUserPreset (const juce::String& name)
 }
 
 //==============================================================================
-bool PresetManager::applyPresetXml (const juce::XmlElement* xml)
+bool PresetManager::applyPresetXml (juce::XmlElement* xml)
 {
     if (xml == nullptr || parameters == nullptr)
         return false;
 
-    auto tree = juce::ValueTree::fromXml (*xml);
+    auto tree = SlotBlob::treeFromXml (*xml);
 
     if (! tree.isValid() || tree.getType() != parameters->state.getType())
         return false;
 
     SlotBlob::stripPresetProperties (tree);
+    SlotBlob::sanitiseParamValues (tree, *parameters);
 
     const ScopedLoadingFlags loading (suppressChangeTracking, isApplyingState);
     parameters->replaceState (tree);

@@ -82,7 +82,7 @@ public:
 
 private:
     /** Replaces the tree's state with a parsed preset; false, changing nothing, when it is not one. */
-    bool applyPresetXml (const juce::XmlElement* xml);
+    bool applyPresetXml (juce::XmlElement* xml);
 
     juce::String getPresetIdForFile (const juce::File& file) const;
 

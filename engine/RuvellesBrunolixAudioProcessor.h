@@ -98,6 +98,8 @@ public:
     /** A preset was loaded into the parameter tree: the live slot takes its id and a new baseline. */
     void onPresetLoaded (const juce::String& presetId);
 
+    /** The one check for a slot blob from outside, the clipboard's included: refuses anything
+        that is not valid UTF-8 before JUCE's text functions see it. */
     bool isValidStateBlob (const juce::MemoryBlock& blob) const;
     static void stripBlobPresetProperties (juce::MemoryBlock& blob);
     static juce::String formatValueForCompare (const juce::String& parameterID, float plainValue);

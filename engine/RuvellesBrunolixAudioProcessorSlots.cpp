@@ -5,6 +5,7 @@
 #include "engine/HostState.h"
 #include "engine/PresetManager.h"
 #include "engine/SlotBlob.h"
+#include "engine/XmlGuard.h"
 
 namespace
 {
@@ -42,7 +43,7 @@ void switchToSlot (RuvellesBrunolixAudioProcessor& processor, int target)
 
     {
         const juce::SpinLock::ScopedLockType lock (processor.slotBlobLock);
-        targetBlob = processor.slotBlob[(size_t) target];
+        SlotBlob::copyBlob (processor.slotBlob[(size_t) target], targetBlob);
     }
 
     if (! processor.applySlotBlob (targetBlob))
@@ -139,7 +140,7 @@ bool RuvellesBrunolixAudioProcessor::getSlotBlob (int slot, juce::MemoryBlock& b
     else
     {
         const juce::SpinLock::ScopedLockType lock (slotBlobLock);
-        blob = slotBlob[index];
+        SlotBlob::copyBlob (slotBlob[index], blob);
     }
 
     return isValidStateBlob (blob);
@@ -159,6 +160,7 @@ bool RuvellesBrunolixAudioProcessor::getSlotState (int slot, juce::ValueTree& st
         return false;
 
     SlotBlob::stripNonSlotProperties (tree);
+    SlotBlob::sanitiseParamValues (tree, parameters);
     state = tree;
     return true;
 }
@@ -172,16 +174,17 @@ bool RuvellesBrunolixAudioProcessor::setSlotBlob (int slot, const juce::MemoryBl
         return false;
 
     SlotBlob::stripNonSlotProperties (tree);
+    SlotBlob::sanitiseParamValues (tree, parameters);
     juce::MemoryBlock cleaned;
 
     // Written anew, the text can grow (escaped characters); a blob no slot could take is refused
     // here rather than stored.
-    if (! SlotBlob::serialiseStateToBlob (tree, cleaned) || cleaned.getSize() > SlotBlob::maxSlotBlobBytes)
+    if (! SlotBlob::serialiseStateToBlob (tree, cleaned) || cleaned.getSize() > XmlGuard::maxDocumentBytes)
         return false;
 
     {
         const juce::SpinLock::ScopedLockType lock (slotBlobLock);
-        slotBlob[index] = cleaned;
+        SlotBlob::copyBlob (cleaned, slotBlob[index]);
     }
 
     if ((int) index == getLiveSlot())
@@ -379,6 +382,7 @@ bool RuvellesBrunolixAudioProcessor::applySlotBlob (const juce::MemoryBlock& blo
     {
         const auto live = parameters.copyState();
         SlotBlob::stripNonSlotProperties (incoming);
+        SlotBlob::sanitiseParamValues (incoming, parameters);
         SlotBlob::keepLiveParam (live, incoming, SlotBlob::bypassId);
         parameters.replaceState (incoming);
     }
@@ -418,7 +422,7 @@ void RuvellesBrunolixAudioProcessor::initialiseSlotsOnFirstPrepare()
 
         for (size_t i = 0; i < wasEmpty.size(); ++i)
             if (wasEmpty[i])
-                slotBlob[i] = live;
+                SlotBlob::copyBlob (live, slotBlob[i]);
     }
 
     slotsInitialised = true;
@@ -435,12 +439,12 @@ void RuvellesBrunolixAudioProcessor::stripBlobPresetProperties (juce::MemoryBloc
     if (blob.isEmpty())
         return;
 
-    const auto xml = SlotBlob::xmlFromBinary (blob);
+    const auto xml = XmlGuard::xmlFromBinary (blob);
 
     if (xml == nullptr)
         return;
 
-    auto tree = juce::ValueTree::fromXml (*xml);
+    auto tree = SlotBlob::treeFromXml (*xml);
 
     if (! tree.isValid())
         return;
@@ -481,15 +485,15 @@ void RuvellesBrunolixAudioProcessor::getStateInformation (juce::MemoryBlock& des
 
     {
         const juce::SpinLock::ScopedLockType lock (slotBlobLock);
-        slotBlob[(size_t) getLiveSlot()] = live;
+        SlotBlob::copyBlob (live, slotBlob[(size_t) getLiveSlot()]);
     }
 
     juce::MemoryBlock blobA, blobB;
 
     {
         const juce::SpinLock::ScopedLockType lock (slotBlobLock);
-        blobA = slotBlob[0];
-        blobB = slotBlob[1];
+        SlotBlob::copyBlob (slotBlob[0], blobA);
+        SlotBlob::copyBlob (slotBlob[1], blobB);
     }
 
     juce::String presetA, presetB;
@@ -527,7 +531,7 @@ bool RuvellesBrunolixAudioProcessor::restoreHostState (const void* data, int siz
     if (data == nullptr || sizeInBytes < 1 || sizeInBytes > maxHostStateBytes)
         return false;
 
-    const auto xml = SlotBlob::xmlFromBinary (data, (size_t) sizeInBytes);
+    const auto xml = XmlGuard::xmlFromBinary (data, (size_t) sizeInBytes);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (rootElement))
         return false;
@@ -554,7 +558,8 @@ bool RuvellesBrunolixAudioProcessor::restoreHostState (const void* data, int siz
 
     {
         const juce::SpinLock::ScopedLockType lock (slotBlobLock);
-        slotBlob = blobs;
+        for (size_t i = 0; i < blobs.size(); ++i)
+            SlotBlob::copyBlob (blobs[i], slotBlob[i]);
     }
 
     const auto wanted = xml->getBoolAttribute (Attr::isStateA, true) ? 0 : 1;

@@ -6,36 +6,16 @@
 
 #include <memory>
 
-/** The parameter tree's state as a document: the slot blob made from it, the guarded reading of
-    JUCE's binary XML wrapper and the small tree edits every store and apply path shares. */
+/** The parameter tree's state as a document: the slot blob made from it and the small tree edits
+    every store and apply path shares. */
 namespace SlotBlob
 {
-/** A slot blob is accepted at 1 byte up to 1 MiB. */
-inline constexpr size_t maxSlotBlobBytes = 1048576;
-
-/** Every document this plug-in writes (parameter trees, host states) is a root with one level of
-    child elements. JUCE's parser recurses once per level without a limit, so anything deeper is
-    refused before it is parsed. */
-inline constexpr int maxXmlNesting = 2;
-
 inline constexpr const char* paramType = "PARAM";
 inline constexpr const char* idProperty = "id";
 inline constexpr const char* valueProperty = "value";
 inline constexpr const char* isStateAProperty = "isStateA";
 inline constexpr const char* presetNameProperty = "presetName";
 inline constexpr const char* bypassId = ParamIDs::bypassOn;
-
-/** True when the XML text's element nesting stays within maxDepth levels, as JUCE's parser would
-    build it. Constructs that could let the parser nest deeper than the text shows (a document type
-    declaration, entities other than the five predefined and numeric ones) and malformed markup are
-    refused as well: the parser keeps recursing after most errors, so they are no safe ground. */
-bool isNestingWithin (const juce::String& xmlText, int maxDepth);
-
-/** Reads JUCE's binary XML wrapper (magic number, length, text) like
-    juce::AudioProcessor::getXmlFromBinary, but returns nothing for text nested deeper than
-    maxXmlNesting instead of parsing it. */
-std::unique_ptr<juce::XmlElement> xmlFromBinary (const void* data, size_t sizeInBytes);
-std::unique_ptr<juce::XmlElement> xmlFromBinary (const juce::MemoryBlock& block);
 
 /** Removes the root properties "isStateA" and "presetName", which belong to the live instance and
     never travel with a stored state. */
@@ -54,10 +34,27 @@ bool keepLiveParam (const juce::ValueTree& liveTree, juce::ValueTree& loadedTree
 /** Sets every "PARAM" value that names a parameter of the tree to that parameter's default. */
 void resetParamValuesToDefaults (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters);
 
+/** A "PARAM" value that is not a finite number (NaN, an infinity, empty, text) is removed, so the
+    parameter takes its default as for a missing value; a finite one outside its parameter's range
+    is clamped to it. Hosts are promised normalised values from 0 to 1, never NaN. */
+void sanitiseParamValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters);
+
+/** The tree of a parsed document. Text between elements, which a value tree cannot hold, is
+    dropped first: JUCE's fromXml would assert on it and drop it anyway. */
+juce::ValueTree treeFromXml (juce::XmlElement& xml);
+
 /** createXml and copyXmlToBinary; false with an empty blob when the tree gives no XML. */
 bool serialiseStateToBlob (const juce::ValueTree& tree, juce::MemoryBlock& blob);
 
+/** Copies a blob's bytes. JUCE 7 copies an empty block by calling memcpy with null pointers,
+    which is undefined behaviour, and slots are often empty. */
+void copyBlob (const juce::MemoryBlock& from, juce::MemoryBlock& to);
+
+/** Whether two blobs hold the same bytes, without JUCE 7's memcmp on null pointers. */
+bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b) noexcept;
+
 /** The state tree a slot blob holds, or an invalid tree when the blob is out of the size limits,
-    unreadable or of another type than expectedType (compared case-sensitively). */
+    refused by the XML guard, unreadable or of another type than expectedType (compared
+    case-sensitively). */
 juce::ValueTree readSlotTree (const juce::MemoryBlock& blob, const juce::Identifier& expectedType);
 } // namespace SlotBlob

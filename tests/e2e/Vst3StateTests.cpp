@@ -6,6 +6,7 @@
 
 #include "e2e/Vst3TestHost.h"
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -81,6 +82,140 @@ protected:
             GTEST_SKIP() << "BRUNOLIX.vst3 not built";
     }
 };
+
+/** Every parameter as the host sees it: a finite normalised value whose text is a number. */
+void expectNormalisedParameters (juce::AudioPluginInstance& instance, const juce::String& context)
+{
+    for (auto* parameter : instance.getParameters())
+    {
+        const auto value = parameter->getValue();
+        EXPECT_TRUE (std::isfinite (value) && value >= 0.0f && value <= 1.0f)
+            << parameter->getName (64) << " = " << value << ", " << context;
+        EXPECT_FALSE (parameter->getText (value, 64).containsIgnoreCase ("nan")) << parameter->getName (64) << ", " << context;
+    }
+}
+
+/** The base64 text of STATE_A replaced, in the plug-in's own (valid) state text. */
+juce::MemoryBlock withSlotA (const juce::String& stateText, const juce::MemoryBlock& slotBlob)
+{
+    auto xml = juce::parseXML (stateText);
+    auto* slotA = xml->getChildByName ("STATE_A");
+    slotA->deleteAllChildElements();
+    slotA->addTextElement (slotBlob.toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    return block;
+}
+
+TEST_F (Vst3State, NotANumberInEverySlotValueLeavesTheDefaults)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    const auto own = componentState (hostState (*plugin));
+    const auto text = juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize())->toString();
+    const auto stateXml = juce::parseXML (text);
+    juce::MemoryBlock slot;
+    slot.fromBase64Encoding (stateXml->getChildByName ("STATE_A")->getAllSubText());
+
+    auto slotXml = juce::AudioProcessor::getXmlFromBinary (slot.getData(), (int) slot.getSize());
+    ASSERT_NE (slotXml, nullptr);
+
+    for (auto* param : slotXml->getChildIterator())
+        param->setAttribute ("value", "-nan");
+
+    juce::MemoryBlock poisoned;
+    juce::AudioProcessor::copyXmlToBinary (*slotXml, poisoned);
+
+    // At the far end from every default, so that the host hears of each change.
+    for (auto* parameter : plugin->getParameters())
+        parameter->setValueNotifyingHost (parameter->getDefaultValue() < 0.5f ? 1.0f : 0.0f);
+
+    settle (*plugin);
+    const auto wrapped = wrapForHost (withSlotA (text, poisoned));
+    plugin->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+    settle (*plugin);
+
+    expectNormalisedParameters (*plugin, "-nan");
+
+    for (auto* parameter : plugin->getParameters())
+        if (parameter->getName (64) != "Bypass")
+            EXPECT_FLOAT_EQ (parameter->getValue(), parameter->getDefaultValue()) << parameter->getName (64);
+
+    // The next save writes numbers again.
+    const auto resaved = componentState (hostState (*plugin));
+    juce::MemoryBlock resavedSlot;
+    resavedSlot.fromBase64Encoding (juce::AudioProcessor::getXmlFromBinary (resaved.getData(), (int) resaved.getSize())
+                                        ->getChildByName ("STATE_A")
+                                        ->getAllSubText());
+    const auto slotText = juce::AudioProcessor::getXmlFromBinary (resavedSlot.getData(), (int) resavedSlot.getSize())->toString();
+    EXPECT_FALSE (slotText.containsIgnoreCase ("nan")) << slotText;
+}
+
+// Bit flips of valid states, as a damaged project would hand them over: in the plug-in's whole
+// state and in a slot blob inside an otherwise valid one. Seeded, so a failure can be replayed.
+TEST_F (Vst3State, ThousandsOfBitFlippedStatesNeverCrashAndKeepParametersNormalised)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    juce::Random values (99);
+
+    for (auto* parameter : plugin->getParameters())
+        parameter->setValueNotifyingHost (values.nextFloat());
+
+    settle (*plugin);
+    const auto own = componentState (hostState (*plugin));
+    const auto text = juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize())->toString();
+    juce::MemoryBlock slot;
+    slot.fromBase64Encoding (juce::parseXML (text)->getChildByName ("STATE_A")->getAllSubText());
+    ASSERT_GT (slot.getSize(), 100u);
+
+    // JUCE's VST3 wrapper appends a private trailer (bypass state, its size, "JUCEPrivateData") to
+    // the plug-in's state and reads it back before the plug-in sees anything; flips there crash
+    // inside JUCE 7.0.5's wrapper (it trusts the stored size), beyond the plug-in's reach. The
+    // flips go into the plug-in's own bytes: the binary XML and its terminator.
+    const auto ownBytes = (int) (8 + juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (own.getData(), 4)) + 1);
+    ASSERT_LT (ownBytes, (int) own.getSize());
+
+    constexpr juce::int64 seed = 20261212;
+    juce::Random random (seed);
+
+    const auto flipBits = [&random] (juce::MemoryBlock bytes, int flippable)
+    {
+        auto* data = static_cast<juce::uint8*> (bytes.getData());
+
+        for (int flips = 1 + random.nextInt (8); --flips >= 0;)
+            data[random.nextInt (flippable)] ^= (juce::uint8) (1 << random.nextInt (8));
+
+        return bytes;
+    };
+
+    for (int round = 0; round < 4000; ++round)
+    {
+        const auto component = round % 2 == 0 ? flipBits (own, ownBytes)
+                                              : withSlotA (text, flipBits (slot, (int) slot.getSize()));
+        const auto wrapped = wrapForHost (component);
+        plugin->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+
+        if (round % 100 == 99)
+        {
+            settle (*plugin);
+            expectNormalisedParameters (*plugin, "round " + juce::String (round) + ", seed " + juce::String (seed));
+
+            if (HasFailure())
+                return;
+        }
+    }
+
+    // The state the host would save now is one the plug-in reads back.
+    const auto saved = hostState (*plugin);
+    auto next = loadPlugin();
+    ASSERT_NE (next, nullptr);
+    next->setStateInformation (saved.getData(), (int) saved.getSize());
+    settle (*next);
+    EXPECT_EQ (parameterValues (*next), parameterValues (*plugin));
+}
 
 TEST_F (Vst3State, SaveAndRestoreGiveBackEveryParameterAndBothSlots)
 {

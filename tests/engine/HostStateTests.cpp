@@ -3,6 +3,7 @@
 #include "SlotTestHelpers.h"
 #include "engine/HostState.h"
 #include "engine/SlotBlob.h"
+#include "engine/XmlGuard.h"
 
 #include <functional>
 
@@ -139,6 +140,62 @@ TEST (HostStateRoundTrip, ReSavesByteForByte)
             EXPECT_EQ (current.toString(), first.toString()) << generation;
         }
     }
+}
+
+//==============================================================================
+// A project saved by the plug-in before its readers were hardened (B live, both slots named,
+// dirty and baselined, bypass on, shortcuts off) must load and save back the very same bytes.
+const char* const projectSavedByEarlierBuild =
+    "VkMyITkJAAA8P3htbCB2ZXJzaW9uPSIxLjAiIGVuY29kaW5nPSJVVEYtOCI/PiA8QlJVTk9MSVhTdGF0ZVYzX1JFU0VUIGlz"
+    "U3RhdGVBPSIwIiB1aVNob3J0Y3V0c0VuYWJsZWQ9IjAiIHNsb3RQcmVzZXRBPSJVc2VyL0FscGhhIiBzbG90UHJlc2V0Qj0i"
+    "RmFjdG9yeS9CYXNzIEdyaW5kIiBzbG90RGlydHlBPSIxIiBzbG90RGlydHlCPSIxIiBzbG90SGFzQmFzZWxpbmVBPSIxIiBz"
+    "bG90SGFzQmFzZWxpbmVCPSIxIiBzbG90QmFzZWxpbmVBMDE9IjAuNTAwMDAwMDAwLDAuNDQxNjY2NjYzLDAuNzUwMDAwMDAw"
+    "LDAuNTAwMDAwMDAwLDAuNTAwMDAwMDAwLDAuMDAwMDAwMDAwLDAuMDAwMDAwMDAwLDAuMDAwMDAwMDAwLDAuMjg5NDczNjgz"
+    "LDEuMDAwMDAwMDAwLDAuMDAwMDAwMDAwLDAuMDAwMDAwMDAwLDEuMDAwMDAwMDAwLDAuMDAwMDAwMDAwIiBzbG90QmFzZWxp"
+    "bmVCMDE9IjAuNTAwMDAwMDAwLDAuNDQxNjY2NjYzLDAuMjAwMDAwMDAzLDAuNTAwMDAwMDAwLDAuNjQ5OTk5OTc2LDAuMDAw"
+    "MDAwMDAwLDEuMDAwMDAwMDAwLDAuMDAwMDAwMDAwLDAuMjg5NDczNjgzLDAuNTg4MDQ1NjU3LDAuMDAwMDAwMDAwLDAuMjA4"
+    "MzMzMzI4LDEuMDAwMDAwMDAwLDAuMDAwMDAwMDAwIiBieXBhc3NPbj0iMSIgcGx1Z2luVmVyc2lvbj0iMS4yLjMiPjxTVEFU"
+    "RV9BPjYxNi5WTWpMZzdrLi4uLk8rZldhckFoY2tJMmJvOGxhOEhSTHQuaUhmVGxhaThGWW80MVk4SFJVVFlUSzNIeE85LkJP"
+    "QklVVU44RFNJZ0VUZ0lXWHNNbVV5N2tURU1VUVQ0Q09QRWpUQTBESG9RVk9oTEZaZzRsYWt3VlN1UVZZaC5oY2d3VmNrMGlI"
+    "djNCTGg3aE83LlVQUkVUU2ZqRlk4SGhZb3dGY2tJbVAwUUdjdTRsSGZYV1hyVVdZOEhCTHQuaUh1M0NPUEVqVEEwREhvUVZP"
+    "aGJGYXVJVlhyMFRaM0lCSDFFRmEwVVZPaERDTHYzQkxoN2hPNy5VUFJFVFNmakZZOEhCWnZZRlI1SUJIMUVGYTBVVk9oRGlM"
+    "djNCTGg3aE83LlVQUkVUU2ZqRlk4SFJadEFXY3pjVFhvNGxIZlhXWHJVV1k4SEJMdC5pSHUzQ09QRWpUQTBESG9RVk9odlZa"
+    "c2tGY2tJbVAwUUdjdTRsSGZYV1hyVVdZOEhCTHQuaUh1M0NPUEVqVEEwREhvUVZPaHZGYmxnamRoLmhjZ3dWY2swaUh4LkNM"
+    "di5pS3ZIeEs5dkNUQUlVUE1BUlpqMGlIc01HUWt3Vlg0WXpheEFFWmdNV1loLmhjZ3dWY2swaUh2M0JMaDdoTzcuVVBSRVRT"
+    "ZmpGWThIeGEwUUdiMFEyUWdrbGFoLmhjZ3dWY2swaUhzTGlLMEh4Szl2Q1RBSVVQTUFSWmowaUh6TVdOQmtGY2tzamF1SWxI"
+    "ZlhXWHJVV1k4SEJMdC5pSHUzQ09QRWpUQTBESG9RVk9oUDJiNFBqYm9ZV1lLNDFhaElCSDFFRmEwVVZPaGJpSzBIeEs5dkNU"
+    "QUlVUE1BUlpqMGlIek1XTkxVbGNrdzFSdDhsWGguaGNnd1ZjazBpSHYzQkxoN2hPNy5VUFJFVFNmakZZOEhCY3lrQ1V1NFZZ"
+    "SzQxYWhJQkgxRUZhMFVWT2hYaUswSHhLOXZDVEFJVVBNQVJaajBpSDJVRmNQOEZhZ0lXWnprbUhmWFdYclVXWThIQkx0LmlI"
+    "dTNDT3VIalRVNHpTTGtEVlBFbGJnMDFiVk15V1JVelRFUWtPLi48L1NUQVRFX0E+PFNUQVRFX0I+NjI1LlZNakxnZmwuLi4u"
+    "TytmV2FyQWhja0kyYm84bGE4SFJMdC5pSGZUbGFpOEZZbzQxWThIUlVUWVRLM0h4TzkuQk9CSVVVTjhEU0lnRVRnSVdYc01t"
+    "VXk3a1RFTVVRVDRDT1BFalRBMERIb1FWT2hMRlpnNGxha3dWU3VRVlloLmhjZ3dWY2swaUh2M0JMaDdoTzcuVVBSRVRTZmpG"
+    "WThIaFlvd0Zja0ltUDBRR2N1NGxIZlhXWHJVV1k4SEJMdC5pSHUzQ09QRWpUQTBESG9RVk9oYkZhdUlWWHIwVFozSUJIMUVG"
+    "YTBVVk9oUENMdC5pSHUzQ09QRWpUQTBESG9RVk9oZkZibGdqZGguaGNnd1ZjazBpSHdIQ0x0LmlIdTNDT1BFalRBMERIb1FW"
+    "T2hqbGF2VUdjR0VWWnRJQkgxRUZhMFVWT2guaUt2SHhLOXZDVEFJVVBNQVJaajBpSHJrVmFvUVdZeElUY3pRMmF0SUJIMUVG"
+    "YTBVVk9oSGlLdkh4Szl2Q1RBSVVQTUFSWmowaUhyQW1ZSG9tSGZYV1hyVVdZOEh4THYuQ0x0LkNMdlBDTjNIQ053SFNNaDdo"
+    "TzcuVVBSRVRTZmpGWThIUmF5UVRZckVWZEY4bGJQZ1ZYeVVsSGZYV1hyVVdZOEhSTHRIU01oN2hPNy5VUFJFVFNmakZZOEh4"
+    "YTBRR2IwUTJRZ2tsYWguaGNnd1ZjazBpSHNMaUswSHhLOXZDVEFJVVBNQVJaajBpSHpNV05Ca0Zja3NqYXVJbEhmWFdYclVX"
+    "WThIQkx0LmlIdTNDT1BFalRBMERIb1FWT2hQMmI0UGpib1lXWUs0MWFoSUJIMUVGYTBVVk9oSGlLdkh4Szl2Q1RBSVVQTUFS"
+    "WmowaUh6TVdOTFVsY2t3MVJ0OGxYaC5oY2d3VmNrMGlIdjNCTGg3aE83LlVQUkVUU2ZqRlk4SEJjeWtDVXU0VllLNDFhaElC"
+    "SDFFRmEwVVZPaFhpSzBIeEs5dkNUQUlVUE1BUlpqMGlIMlVGY1A4RmFnSVdaemttSGZYV1hyVVdZOEhCTHQuaUh1M0NPdUhq"
+    "VFU0elNMa0RWUEVsYmcwMWJWTXlXUlV6VEVRa08uLjwvU1RBVEVfQj48L0JSVU5PTElYU3RhdGVWM19SRVNFVD4A";
+
+TEST (HostStateRoundTrip, AnEarlierBuildsProjectReSavesByteForByte)
+{
+    juce::MemoryOutputStream decoded;
+    ASSERT_TRUE (juce::Base64::convertFromBase64 (decoded, projectSavedByEarlierBuild));
+    const auto saved = decoded.getMemoryBlock();
+
+    RuvellesBrunolixAudioProcessor p;
+    p.prepareToPlay (sampleRate, blockSize);
+    ASSERT_TRUE (p.restoreHostState (saved.getData(), (int) saved.getSize()));
+    EXPECT_FALSE (p.isStateA);
+    EXPECT_TRUE (bypassOn (p));
+    EXPECT_EQ (presetOf (p, 1), "Factory/Bass Grind");
+
+    const auto resaved = saveState (p);
+    EXPECT_TRUE (SlotBlob::sameBytes (resaved, saved)) << parseOwnBlob (resaved)->toString() << "\n----\n"
+                                                       << parseOwnBlob (saved)->toString();
 }
 
 TEST (HostStateRoundTrip, BypassAttributeDecidesOnlyWhenPresent)
@@ -311,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P (
                        DecodeCase { "WrapsToMinusOne", "4294967295.", 0 },
                        DecodeCase { "TwoGigabytes", "2000000000.", 0 },
                        DecodeCase { "OneOverTheSlotLimit", "1048577.AAAA", 0 },
-                       DecodeCase { "AtTheSlotLimit", encoded (SlotBlob::maxSlotBlobBytes), SlotBlob::maxSlotBlobBytes },
+                       DecodeCase { "AtTheSlotLimit", encoded (XmlGuard::maxDocumentBytes), XmlGuard::maxDocumentBytes },
                        DecodeCase { "CountWithSign", "+3.AAAA", 0 },
                        DecodeCase { "TextOverTheLimit", "3." + juce::String::repeatedString ("A", HostState::maxSlotTextChars), 0 }),
     [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
@@ -432,7 +489,7 @@ TEST (HostStateNeitherSlotApplies, KeepsTheLiveValuesAndTakesTheMetadata)
             EXPECT_EQ (p.slotHasBaseline[slot], source.slotHasBaseline[slot]) << slot;
             EXPECT_EQ (p.slotBaseline[slot], source.slotBaseline[slot]) << slot;
             const juce::SpinLock::ScopedLockType lock (p.slotBlobLock);
-            EXPECT_EQ (p.slotBlob[slot], decoded[slot]) << slot;
+            EXPECT_TRUE (SlotBlob::sameBytes (p.slotBlob[slot], decoded[slot])) << slot;
         }
 
         // Saving writes the live slot from the live values again; the other slot keeps what the
@@ -562,7 +619,7 @@ TEST (HostStateFuzz, SurvivesRandomAndMutatedBlobs)
             ASSERT_EQ (snapshot (p), before) << round;
             ASSERT_EQ (p.isStateA.load(), liveBefore) << round;
 
-            const auto xml = SlotBlob::xmlFromBinary (blob);
+            const auto xml = XmlGuard::xmlFromBinary (blob);
 
             if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("BRUNOLIXStateV3_RESET"))
             {

@@ -2,7 +2,6 @@
 
 #include "engine/EmbeddedResources.h"
 #include "engine/ParameterLayout.h"
-#include "engine/PresetFile.h"
 #include "engine/PresetManager.h"
 #include "engine/RuvellesBrunolixAudioProcessor.h"
 
@@ -420,24 +419,6 @@ TEST_F (PresetManagerTest, LoadingSomethingElseChangesNothing)
     EXPECT_TRUE (loadedIds.isEmpty());
     EXPECT_FALSE (applying);
     EXPECT_FALSE (suppressTracking);
-}
-
-TEST (PresetFileReading, NestingIsCountedOutsideCommentsAndQuotes)
-{
-    struct Case
-    {
-        const char* text;
-        bool tooDeep;
-    };
-
-    for (const auto& c : { Case { "<a><b/><b></b></a>", false },
-                           Case { "<a><b><c/></b></a>", true },
-                           Case { "<?xml version=\"1.0\"?><a><!-- <b><c> --><b x=\"<c>\"/></a>", false },
-                           Case { "<!DOCTYPE a [ <!ELEMENT a ANY> ]><a><![CDATA[<b><c>]]></a>", false },
-                           Case { "<a><b x='>'><c/></b></a>", true } })
-    {
-        EXPECT_EQ (PresetFile::exceedsNestingDepth (c.text, std::strlen (c.text), 2), c.tooDeep) << c.text;
-    }
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include "SlotTestHelpers.h"
 #include "common/MessageLoop.h"
 #include "engine/SlotBlob.h"
+#include "engine/XmlGuard.h"
 
 #include <thread>
 
@@ -459,7 +460,7 @@ TEST (SlotExchange, RefusedImportsChangeNothing)
                                           wrapText ("<BRUNOLIXStateV3_RESET/>"),
                                           wrapText ("<brunolixparamsv3_reset/>"),
                                           wrapText ("<BRUNOLIXParamsV3_RESET><PARAM><x/></PARAM></BRUNOLIXParamsV3_RESET>"),
-                                          juce::MemoryBlock (SlotBlob::maxSlotBlobBytes + 1, true) };
+                                          juce::MemoryBlock (XmlGuard::maxDocumentBytes + 1, true) };
 
     for (const auto& blob : refused)
     {
@@ -469,7 +470,7 @@ TEST (SlotExchange, RefusedImportsChangeNothing)
         juce::MemoryBlock storedBefore;
         {
             const juce::SpinLock::ScopedLockType lock (p.slotBlobLock);
-            storedBefore = p.slotBlob[1];
+            SlotBlob::copyBlob (p.slotBlob[1], storedBefore);
         }
         const auto before = snapshot (p);
 
@@ -477,7 +478,7 @@ TEST (SlotExchange, RefusedImportsChangeNothing)
         EXPECT_FALSE (p.setSlotBlob (0, blob));
         EXPECT_EQ (snapshot (p), before);
         const juce::SpinLock::ScopedLockType lock (p.slotBlobLock);
-        EXPECT_EQ (p.slotBlob[1], storedBefore);
+        EXPECT_TRUE (SlotBlob::sameBytes (p.slotBlob[1], storedBefore));
     }
 }
 

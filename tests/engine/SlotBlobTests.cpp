@@ -1,142 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "SlotTestHelpers.h"
+#include "engine/PresetManager.h"
 #include "engine/SlotBlob.h"
+#include "engine/XmlGuard.h"
 
 using namespace brunolix::test;
 
 namespace
 {
-int elementDepth (const juce::XmlElement& xml)
-{
-    int deepest = 0;
-
-    for (auto* child : xml.getChildIterator())
-        if (! child->isTextElement())
-            deepest = std::max (deepest, elementDepth (*child));
-
-    return deepest + 1;
-}
-
-juce::String nested (int depth)
-{
-    juce::String text;
-
-    for (int i = 0; i < depth; ++i)
-        text << "<a>";
-
-    for (int i = 0; i < depth; ++i)
-        text << "</a>";
-
-    return text;
-}
-
-//==============================================================================
-struct NestingCase
-{
-    const char* name;
-    juce::String text;
-    int maxDepth;
-    bool accepted;
-};
-
-class NestingGuard : public ::testing::TestWithParam<NestingCase>
-{
-};
-
-TEST_P (NestingGuard, AcceptsOnlyWhatStaysShallow)
-{
-    const auto& c = GetParam();
-    EXPECT_EQ (SlotBlob::isNestingWithin (c.text, c.maxDepth), c.accepted) << c.text;
-}
-
-INSTANTIATE_TEST_SUITE_P (
-    Documents, NestingGuard,
-    ::testing::Values (
-        NestingCase { "EmptyRoot", "<r/>", 1, true },
-        NestingCase { "RootWithChildren", "<r a=\"1\"><c x='2'/><c>text</c></r>", 2, true },
-        NestingCase { "ChildTooDeep", "<r><c><d/></c></r>", 2, false },
-        NestingCase { "HeaderAndComments", "<?xml version=\"1.0\"?><!-- c --><r><!-- <a><a><a> --><c/>t<!-- x -->t</r>", 2, true },
-        NestingCase { "InstructionInsideRootHangsJuce", "<r><?" "?>t</r>", 5, false },
-        NestingCase { "MarkupInsideAttribute", "<r v=\"&lt;a&gt;<a><a>\"><c/></r>", 2, true },
-        NestingCase { "MarkupInsideCdata", "<r><c><![CDATA[<a><a><a>]]></c></r>", 2, true },
-        NestingCase { "PredefinedAndNumericEntities", "<r>&amp;&QUOT;&#65;&#x42;<c/></r>", 2, true },
-        NestingCase { "TrailingGarbageIgnored", "<r/><a><a><a>", 1, true },
-        NestingCase { "DocumentType", "<!DOCTYPE r [<!ENTITY e \"<a><a>\">]><r>&e;</r>", 5, false },
-        NestingCase { "UnknownEntity", "<r>&e;</r>", 5, false },
-        NestingCase { "MarkupEntityName", "<r>&<a><a><a>;</r>", 5, false },
-        NestingCase { "BrokenNumericEntity", "<r>&#x</r><a><a>;</r>", 5, false },
-        NestingCase { "NumericEntityOutOfRange", "<r>&#x110000;</r>", 5, false },
-        NestingCase { "StrayQuoteInTag", "<r><a \"><a><a><a>\"/></r>", 5, false },
-        NestingCase { "AttributeWithoutQuotes", "<r a=1/>", 5, false },
-        NestingCase { "Unterminated", "<r><c>", 5, false },
-        NestingCase { "UnterminatedComment", "<r><!-- </r>", 5, false },
-        NestingCase { "NoElement", "just text", 5, false },
-        NestingCase { "Empty", "", 5, false },
-        NestingCase { "DeepAtTheLimit", nested (50), 50, true },
-        NestingCase { "DeepBeyondTheLimit", nested (51), 50, false }),
-    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
-
-TEST (NestingGuard, HundredThousandLevelsAreRefusedWithoutRecursion)
-{
-    EXPECT_FALSE (SlotBlob::isNestingWithin (nested (100000), SlotBlob::maxXmlNesting));
-    EXPECT_EQ (SlotBlob::xmlFromBinary (wrapText (nested (100000))), nullptr);
-}
-
-// Random markup soup: wherever the guard lets a text through, JUCE's parser must read it without
-// an error and build no deeper a tree than the guard measured. Well-formed documents of known
-// depth must pass at exactly that depth.
-TEST (NestingGuard, AgreesWithJuceParserOnRandomMarkup)
-{
-    const char* tokens[] = { "<a>", "</a>", "<b/>", "<a x=\"", "\"", "'", ">", "/>", "&amp;", "&", ";",
-                             "&#x41;", "&#", "<!--", "-->", "<![CDATA[", "]]>", "<?", "?>", " ", "t",
-                             "=", "<", "</", "&lt;a&gt;" };
-    juce::Random random (20240611);
-    int agreedAccepted = 0;
-
-    for (int round = 0; round < 10000; ++round)
-    {
-        juce::String text ("<r>");
-        const auto length = random.nextInt (24);
-
-        for (int i = 0; i < length; ++i)
-            text << tokens[random.nextInt ((int) std::size (tokens))];
-
-        for (int limit = 1; limit <= 4; ++limit)
-        {
-            if (! SlotBlob::isNestingWithin (text, limit))
-                continue;
-
-            juce::XmlDocument document (text);
-            const auto xml = document.getDocumentElement();
-            ASSERT_NE (xml, nullptr) << text << " / " << document.getLastParseError();
-            EXPECT_LE (elementDepth (*xml), limit) << text;
-            ++agreedAccepted;
-        }
-    }
-
-    EXPECT_GT (agreedAccepted, 500);
-
-    for (int round = 0; round < 2000; ++round)
-    {
-        const auto depth = 1 + random.nextInt (5);
-        juce::String text;
-
-        for (int i = 0; i < depth; ++i)
-            text << "<e" << i << " k=\"v&amp;" << random.nextInt (99) << "\"><!-- x --><s/>t&#x41;";
-
-        for (int i = depth; --i >= 0;)
-            text << "<![CDATA[<q>]]></e" << i << ">";
-
-        const auto built = juce::parseXML (text);
-        ASSERT_NE (built, nullptr);
-        const auto expected = std::max (elementDepth (*built), 2);
-        EXPECT_TRUE (SlotBlob::isNestingWithin (text, expected)) << text;
-        EXPECT_FALSE (SlotBlob::isNestingWithin (text, expected - 1)) << text;
-    }
-}
-
-//==============================================================================
 juce::MemoryBlock paddedParamsBlob (size_t totalBytes, const juce::String& rootName = "BRUNOLIXParamsV3_RESET")
 {
     const auto head = "<" + rootName + " pad=\"";
@@ -173,7 +45,10 @@ INSTANTIATE_TEST_SUITE_P (
         AcceptanceCase { "RootInOtherCase", paddedParamsBlob (200, "brunolixparamsv3_reset"), false },
         AcceptanceCase { "NotBinaryXml", juce::MemoryBlock ("<BRUNOLIXParamsV3_RESET/>", 25), false },
         AcceptanceCase { "TooDeep", wrapText ("<BRUNOLIXParamsV3_RESET><PARAM><PARAM/></PARAM></BRUNOLIXParamsV3_RESET>"), false },
-        AcceptanceCase { "Unterminated", wrapText ("<BRUNOLIXParamsV3_RESET><PARAM id=\"a\"/>"), false }),
+        AcceptanceCase { "Unterminated", wrapText ("<BRUNOLIXParamsV3_RESET><PARAM id=\"a\"/>"), false },
+        AcceptanceCase { "TextBetweenElements",
+                         wrapText ("<BRUNOLIXParamsV3_RESET>a<PARAM id=\"ts9DriveKnob\" value=\"7.0\">b</PARAM>c</BRUNOLIXParamsV3_RESET>"),
+                         true }),
     [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 
 //==============================================================================
@@ -252,5 +127,156 @@ TEST (SlotTreeEdits, StripRemovesPresetPropertiesAndBypassOnly)
     EXPECT_TRUE (tree.hasProperty ("other"));
     ASSERT_EQ (tree.getNumChildren(), 1);
     EXPECT_EQ (tree.getChild (0)["id"].toString(), "ts9DriveKnob");
+}
+
+//==============================================================================
+// Values that are not finite numbers reach the parameters from host states, slot blobs and preset
+// files; each reads as missing (the parameter's default), and out-of-range ones are clamped.
+enum class ValueEntry
+{
+    hostState,
+    slotBlob,
+    presetFile
+};
+
+struct BadValueCase
+{
+    ValueEntry entry;
+    const char* name;
+    const char* text;
+    bool onAll;
+};
+
+class BadParameterValues : public ::testing::TestWithParam<BadValueCase>
+{
+};
+
+bool isLargestFinite (const char* text) { return juce::String (text) == "1e39"; }
+
+TEST_P (BadParameterValues, ReadAsMissingOrClamped)
+{
+    const auto& c = GetParam();
+
+    // Every value away from its default, so "default" and "kept" are told apart.
+    RuvellesBrunolixAudioProcessor source;
+    source.prepareToPlay (48000.0, 256);
+
+    for (const auto* id : rawParameterIds)
+        param (source, id).setValueNotifyingHost (dynamic_cast<juce::AudioParameterBool*> (&param (source, id)) != nullptr ? 1.0f : 0.3f);
+
+    juce::MemoryBlock live;
+    source.captureLiveState (live);
+    auto document = parseOwnBlob (live);
+
+    if (c.entry == ValueEntry::presetFile)
+    {
+        const auto file = source.presetManager->getUserFolder().getChildFile ("Values.orv");
+        ASSERT_EQ (source.presetManager->writeStateToFile (file).code, 0);
+        document = juce::parseXML (file);
+    }
+
+    ASSERT_NE (document, nullptr);
+
+    for (auto* child : document->getChildIterator())
+        if (c.onAll || child->getStringAttribute ("id") == ParamIDs::drive)
+            child->setAttribute ("value", c.text);
+
+    RuvellesBrunolixAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+
+    switch (c.entry)
+    {
+        case ValueEntry::hostState:
+        {
+            auto state = parseOwnBlob (saveState (source));
+            auto* slot = state->getChildByName ("STATE_A");
+            slot->deleteAllChildElements();
+            slot->addTextElement (wrapXml (*document).toBase64Encoding());
+            const auto blob = wrapXml (*state);
+            ASSERT_TRUE (p.restoreHostState (blob.getData(), (int) blob.getSize()));
+            break;
+        }
+        case ValueEntry::slotBlob:
+            ASSERT_TRUE (p.setSlotBlob (0, wrapXml (*document)));
+            break;
+        case ValueEntry::presetFile:
+        {
+            const auto file = p.presetManager->getUserFolder().getChildFile ("Edited.orv");
+            ASSERT_TRUE (document->writeTo (file));
+            ASSERT_TRUE (p.presetManager->loadPresetFile (file));
+            break;
+        }
+    }
+
+    for (const auto* id : rawParameterIds)
+    {
+        // Only preset files carry the bypass.
+        if (c.entry != ValueEntry::presetFile && juce::String (id) == ParamIDs::bypassOn)
+            continue;
+
+        auto& parameter = param (p, id);
+        const auto edited = c.onAll || juce::String (id) == ParamIDs::drive;
+        const auto expected = ! edited                   ? param (source, id).getValue()
+                              : isLargestFinite (c.text) ? 1.0f
+                                                         : parameter.getDefaultValue();
+
+        EXPECT_NEAR (parameter.getValue(), expected, 1e-6f) << id;
+        EXPECT_FALSE (parameter.getText (parameter.getValue(), 32).containsIgnoreCase ("nan")) << id;
+    }
+
+    // What the host saves next holds numbers only.
+    const auto resaved = parseOwnBlob (saveState (p));
+    juce::MemoryBlock slotA;
+    slotA.fromBase64Encoding (resaved->getChildByName ("STATE_A")->getAllSubText());
+    const auto slotText = parseOwnBlob (slotA)->toString().toLowerCase();
+    EXPECT_FALSE (slotText.contains ("nan") || slotText.contains ("inf")) << slotText;
+}
+
+std::vector<BadValueCase> badValueCases()
+{
+    std::vector<BadValueCase> cases;
+
+    for (auto entry : { ValueEntry::hostState, ValueEntry::slotBlob, ValueEntry::presetFile })
+        for (const auto& [name, text] : std::vector<std::pair<const char*, const char*>> {
+                 { "NaN", "nan" }, { "MinusNaN", "-nan" }, { "Inf", "inf" }, { "MinusInf", "-inf" },
+                 { "TooLargeForFloat", "1e39" }, { "Empty", "" }, { "Text", "abc" }, { "NumberThenText", "5abc" } })
+            for (auto onAll : { false, true })
+                cases.push_back ({ entry, name, text, onAll });
+
+    return cases;
+}
+
+std::string describe (const BadValueCase& c)
+{
+    static const char* entries[] = { "HostState", "SlotBlob", "PresetFile" };
+    return std::string (entries[(int) c.entry]) + "_" + c.name + (c.onAll ? "_OnEveryParameter" : "_OnDrive");
+}
+
+void PrintTo (const BadValueCase& c, std::ostream* os) { *os << describe (c); }
+
+std::string badValueCaseName (const ::testing::TestParamInfo<BadValueCase>& info) { return describe (info.param); }
+
+INSTANTIATE_TEST_SUITE_P (Values, BadParameterValues, ::testing::ValuesIn (badValueCases()), badValueCaseName);
+} // namespace
+
+namespace
+{
+TEST (BlobCopies, EmptyAndFullBlobsCopyAndCompareByTheirBytes)
+{
+    const juce::MemoryBlock empty, full ("abc", 3), other ("abd", 3);
+    juce::MemoryBlock target ("xyz", 3);
+
+    SlotBlob::copyBlob (empty, target);
+    EXPECT_TRUE (target.isEmpty());
+    EXPECT_TRUE (SlotBlob::sameBytes (target, empty));
+
+    SlotBlob::copyBlob (full, target);
+    EXPECT_TRUE (SlotBlob::sameBytes (target, full));
+    SlotBlob::copyBlob (target, target);
+    EXPECT_TRUE (SlotBlob::sameBytes (target, full));
+
+    EXPECT_FALSE (SlotBlob::sameBytes (full, other));
+    EXPECT_FALSE (SlotBlob::sameBytes (full, empty));
+    EXPECT_FALSE (SlotBlob::sameBytes (empty, full));
 }
 } // namespace
