@@ -26,8 +26,14 @@ DialogHostStack::~DialogHostStack()
 void DialogHostStack::coverOwnerWith (juce::Component& host)
 {
     host.setBounds (0, 0, owner.getWidth(), owner.getHeight());
-    host.toFront (true);
-    host.grabKeyboardFocus();
+
+    // A dialog opened from a result callback has already focused its own field; taking the focus
+    // for the host would pull it out of the field.
+    const auto focusIsInside = host.hasKeyboardFocus (true);
+    host.toFront (! focusIsInside);
+
+    if (! focusIsInside)
+        host.grabKeyboardFocus();
 }
 
 void DialogHostStack::pushDialogHost (std::unique_ptr<juce::Component> host)
