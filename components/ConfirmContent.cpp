@@ -33,9 +33,9 @@ void ConfirmContent::resized()
     const auto h = getHeight();
     const auto top = juce::jmin (h, titleRowMaxHeight);
 
-    layoutTitleRow (headerLabel, titleLabel, w, juce::jmax (0, top - 12));
-    messageLabel.setBounds (messageInset, top + 6, juce::jmax (0, w - 2 * messageInset),
-                            juce::jmax (0, juce::jmin (h - top, messageMaxHeight) - 12));
+    layoutTitleRow (headerLabel, titleLabel, w, top);
+    messageLabel.setBounds (messageInset, top + rowMargin, juce::jmax (0, w - 2 * messageInset),
+                            juce::jmax (0, juce::jmin (h - top, messageMaxHeight) - 2 * rowMargin));
 
     const auto buttonsTop = h - buttonsFromBottom;
 

@@ -8,12 +8,6 @@
 
 namespace OrvDialog
 {
-namespace
-{
-constexpr int titleRowX = 12;
-constexpr int titleRowY = 6;
-} // namespace
-
 OrvModalContent::OrvModalContent()
 {
     setOpaque (false);
@@ -70,12 +64,13 @@ void OrvModalContent::addDialogButton (BarButton& button, const juce::String& te
     button.accent = true;
 }
 
-void OrvModalContent::layoutTitleRow (juce::Label& header, juce::Label& title, int width, int rowHeight)
+void OrvModalContent::layoutTitleRow (juce::Label& header, juce::Label& title, int width, int bandBottom)
 {
-    const auto rowWidth = juce::jmax (0, width - 2 * titleRowX);
+    const auto rowWidth = rowWidthFor (width);
+    const auto rowHeight = juce::jmax (0, bandBottom - 2 * rowMargin);
     const auto headerWidth = juce::jmin (rowWidth, measureTextWidth (header.getText(), makeMontserratBoldFont ((float) textSize)));
-    header.setBounds (titleRowX, titleRowY, headerWidth, rowHeight);
-    title.setBounds (titleRowX + headerWidth, titleRowY, rowWidth - headerWidth, rowHeight);
+    header.setBounds (rowInset, rowMargin, headerWidth, rowHeight);
+    title.setBounds (rowInset + headerWidth, rowMargin, rowWidth - headerWidth, rowHeight);
 }
 
 void OrvModalContent::layoutButtonPair (BarButton& confirm, BarButton& cancel, int width, int buttonsTop)

@@ -36,13 +36,20 @@ protected:
     /** Makes a button a visible child in the filled, light-text, accent-hover look. */
     void addDialogButton (BarButton& button, const juce::String& text);
 
-    /** The header at the left of the title row, as wide as its text allows, and the title after it. */
-    static void layoutTitleRow (juce::Label& header, juce::Label& title, int width, int rowHeight);
+    /** The header at the left of the title row, as wide as its text allows, and the title after it,
+        in the band from the top of the content down to bandBottom. */
+    static void layoutTitleRow (juce::Label& header, juce::Label& title, int width, int bandBottom);
+
+    /** The width of a row of text inside a content of the given width. */
+    static int rowWidthFor (int width) { return juce::jmax (0, width - 2 * rowInset); }
 
     /** Confirm and cancel side by side, centred, their top at buttonsTop. */
     static void layoutButtonPair (BarButton& confirm, BarButton& cancel, int width, int buttonsTop);
 
     static constexpr int panelCornerRadius = 12;
+    /** Rows of text sit this far from the panel's sides, and this far inside their band. */
+    static constexpr int rowInset = 12;
+    static constexpr int rowMargin = 6;
     static constexpr int textSize = 16;
     static constexpr int buttonWidth = 128;
     static constexpr int buttonHeight = 32;

@@ -25,16 +25,14 @@ void PresetNameContent::resized()
     const auto w = getWidth();
     const auto h = getHeight();
     const auto top = juce::jmin (h, titleRowMaxHeight);
-    const auto rowWidth = juce::jmax (0, w - 24);
-
-    layoutTitleRow (headerLabel, titleLabel, w, juce::jmax (0, top - 12));
+    layoutTitleRow (headerLabel, titleLabel, w, top);
 
     const auto buttonsTop = h - buttonsFromBottom;
     const auto freeSpace = juce::jmax (0, buttonsTop - top);
     const auto offset = juce::jmax (0, (freeSpace - messageAndFieldHeight) / 2);
 
-    messageLabel.setBounds (12, top + 6 + offset, rowWidth, messageLineHeight);
-    textField.setBounds (fieldInset, top + 6 + messageToField + offset, juce::jmax (0, w - 2 * fieldInset), fieldHeight);
+    messageLabel.setBounds (rowInset, top + rowMargin + offset, rowWidthFor (w), messageLineHeight);
+    textField.setBounds (fieldInset, top + rowMargin + messageToField + offset, juce::jmax (0, w - 2 * fieldInset), fieldHeight);
 
     layoutButtonPair (confirmButton, cancelButton, w, buttonsTop);
 }

@@ -65,12 +65,10 @@ void TextInputContent::resized()
     const auto w = getWidth();
     const auto h = getHeight();
     const auto top = juce::jmin (h, titleRowMaxHeight);
-    const auto rowWidth = juce::jmax (0, w - 24);
-
-    layoutTitleRow (headerLabel, titleLabel, w, juce::jmax (0, top - 12));
+    layoutTitleRow (headerLabel, titleLabel, w, top);
 
     const auto messageHeight = juce::jmin (h - top, messageMaxHeight);
-    messageLabel.setBounds (12, top + 6, rowWidth, juce::jmax (0, messageHeight - 12));
+    messageLabel.setBounds (rowInset, top + rowMargin, rowWidthFor (w), juce::jmax (0, messageHeight - 2 * rowMargin));
     textField.setBounds (fieldInset, top + messageHeight, juce::jmax (0, w - 2 * fieldInset),
                          juce::jmax (0, juce::jmin (h - top - messageHeight, fieldHeight)));
 
