@@ -52,9 +52,7 @@ void attachConfirmContent (OrvModalContent* content, juce::Component* host, Fini
     if (confirm == nullptr || host == nullptr)
         return;
 
-    confirm->confirmButton.onClick = FinishHandler { finish, 1 };
-    confirm->cancelButton.onClick = FinishHandler { finish, 0 };
-    host->setLookAndFeel (&confirm->dialogLookAndFeel);
+    attachButtonsAndLook (*confirm, confirm->confirmButton, confirm->cancelButton, *host, finish);
 }
 
 void ConfirmResultAdapter::operator() (OrvModalContent*, int result) const

@@ -3,6 +3,7 @@
 #include "components/BarButton.h"
 #include "components/EmbeddedFonts.h"
 #include "components/GlassPanel.h"
+#include "components/ShowOnceCallback.h"
 
 #include <cmath>
 
@@ -78,6 +79,14 @@ void OrvModalContent::layoutButtonPair (BarButton& confirm, BarButton& cancel, i
     const auto x = (width - (2 * buttonWidth + buttonGap)) / 2;
     confirm.setBounds (x, buttonsTop, buttonWidth, buttonHeight);
     cancel.setBounds (x + buttonWidth + buttonGap, buttonsTop, buttonWidth, buttonHeight);
+}
+
+void attachButtonsAndLook (OrvModalContent& content, BarButton& confirm, BarButton& cancel,
+                           juce::Component& host, const std::function<void (int)>& finish)
+{
+    confirm.onClick = FinishHandler { finish, 1 };
+    cancel.onClick = FinishHandler { finish, 0 };
+    host.setLookAndFeel (&content.dialogLookAndFeel);
 }
 
 int measureTextWidth (const juce::String& text, const juce::Font& font)

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 class BarButton;
 
 namespace OrvDialog
@@ -59,6 +61,11 @@ protected:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvModalContent)
 };
+
+/** The attach step every content shares: confirm finishes with 1, cancel with 0, and the host adopts
+    the content's look-and-feel, which the content and its children then inherit. */
+void attachButtonsAndLook (OrvModalContent& content, BarButton& confirm, BarButton& cancel,
+                           juce::Component& host, const std::function<void (int)>& finish);
 
 /** The width of the text laid out on one line in the font, rounded up to a whole pixel. */
 int measureTextWidth (const juce::String& text, const juce::Font& font);

@@ -44,9 +44,7 @@ void attachPresetNameContent (OrvModalContent* content, juce::Component* host, F
     if (nameContent == nullptr || host == nullptr)
         return;
 
-    nameContent->confirmButton.onClick = FinishHandler { finish, 1 };
-    nameContent->cancelButton.onClick = FinishHandler { finish, 0 };
-    host->setLookAndFeel (&nameContent->dialogLookAndFeel);
+    attachButtonsAndLook (*nameContent, nameContent->confirmButton, nameContent->cancelButton, *host, finish);
 
     auto& field = nameContent->textField;
     field.grabKeyboardFocus();
