@@ -13,7 +13,16 @@ void ResultDispatch::deliver (int resultToDeliver) const
         return;
 
     if (onResult != nullptr && content != nullptr)
+    {
         onResult (content, resultToDeliver);
+
+        // The callback may have closed the window, and the dialogs with it.
+        stack = dynamic_cast<DialogStack*> (editor.getComponent());
+        h = host.getComponent();
+
+        if (stack == nullptr || h == nullptr)
+            return;
+    }
 
     stack->removeDialogHost (h);
 }

@@ -292,6 +292,25 @@ TEST (WindowClosing, NoResultReachesAWindowThatIsGone)
     }
 }
 
+TEST (WindowClosing, AResultCallbackMayCloseTheWindow)
+{
+    auto editor = std::make_unique<FakeDialogEditor>();
+    std::vector<int> results;
+    showConfirmDialog (editor.get(), "Close", "Close the window?", "", "CANCEL", [&] (int result)
+    {
+        results.push_back (result);
+        editor.reset();
+    });
+
+    auto* content = dynamic_cast<ConfirmContent*> (topHost (*editor)->content.get());
+    ASSERT_NE (content, nullptr);
+    const auto click = content->confirmButton.onClick;
+    click();
+
+    EXPECT_EQ (results, std::vector<int> { 1 });
+    EXPECT_EQ (editor, nullptr);
+}
+
 TEST (WindowClosing, ReturnPostedFromTheNameFieldFindsNothingOnceTheWindowIsGone)
 {
     DeliveredResults delivered;
