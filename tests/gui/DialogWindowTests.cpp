@@ -8,6 +8,7 @@
 #include "components/PresetNameContent.h"
 
 #include <memory>
+#include <ostream>
 #include <variant>
 #include <vector>
 
@@ -126,6 +127,9 @@ struct ConfirmCase
     std::vector<int> results;
 };
 
+/** ctest lists a case by its name. */
+void PrintTo (const ConfirmCase& c, std::ostream* os) { *os << c.name; }
+
 class ConfirmDialogInAWindow : public DialogWindow,
                                public ::testing::WithParamInterface<ConfirmCase>
 {
@@ -180,6 +184,9 @@ struct NameCase
     std::vector<Action> actions;
     Results results;
 };
+
+/** ctest lists a case by its name. */
+void PrintTo (const NameCase& c, std::ostream* os) { *os << c.name; }
 
 class NameDialogInAWindow : public DialogWindow,
                             public ::testing::WithParamInterface<NameCase>
@@ -316,6 +323,9 @@ struct ClosingCase
     bool nameDialog;
     std::vector<Action> beforeClosing;
 };
+
+/** ctest lists a case by its name. */
+void PrintTo (const ClosingCase& c, std::ostream* os) { *os << c.name; }
 
 class WindowClosingWithADialog : public DialogWindow,
                                  public ::testing::WithParamInterface<ClosingCase>
