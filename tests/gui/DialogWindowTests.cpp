@@ -234,6 +234,20 @@ TEST_F (DialogWindow, NameDialogOpensFocusedWithTheWholeNameSelected)
     EXPECT_EQ (&topHost()->getLookAndFeel(), &content->dialogLookAndFeel);
 }
 
+TEST_F (DialogWindow, TypingStraightAfterTheDialogOpensIsKept)
+{
+    showPresetNameDialog (editor.get(), "Save Preset", "Enter a name for the new preset", "Crunch", delivered.nameCallback());
+    auto* content = dynamic_cast<PresetNameContent*> (topHost()->content.get());
+    ASSERT_NE (content, nullptr);
+    ASSERT_TRUE (content->textField.hasKeyboardFocus (false)) << "the field has no focus before the loop turns";
+
+    for (const auto c : juce::String ("Fast"))
+        act (juce::KeyPress ((int) c, {}, c));
+
+    act (returnKey);
+    EXPECT_EQ (settledResults (1), (Results { { 1, "Fast" } }));
+}
+
 TEST_F (DialogWindow, ReturnInTheFieldDeliversOnALaterTurnOfTheLoop)
 {
     auto* content = openNameDialog ("Crunch");
