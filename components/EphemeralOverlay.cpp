@@ -32,30 +32,30 @@ void EphemeralOverlay::restart (juce::uint32 nowMs)
     setVisible (true);
 }
 
-void EphemeralOverlay::flash (int fadeInMilliseconds, int fadeOutMilliseconds, float peak, int repeats)
+void EphemeralOverlay::flash (int fadeInMilliseconds, int fadeOutMilliseconds, float peak, int repeats, juce::uint32 nowMs)
 {
     mode = pulse;
     fadeInMs = juce::jmax (1, fadeInMilliseconds);
     fadeOutMs = juce::jmax (1, fadeOutMilliseconds);
     peakAlpha = juce::jlimit (0.0f, 1.0f, peak);
     repeatsLeft = juce::jmax (1, repeats);
-    restart (juce::Time::getMillisecondCounter());
+    restart (nowMs);
     toFront (false);
     repaint();
 }
 
-void EphemeralOverlay::fadeInAndHold (int fadeInMilliseconds, float peak)
+void EphemeralOverlay::fadeInAndHold (int fadeInMilliseconds, float peak, juce::uint32 nowMs)
 {
     mode = fadeInHold;
     fadeInMs = fadeInMilliseconds;
     fadeOutMs = 1;
     peakAlpha = peak;
     repeatsLeft = 1;
-    restart (juce::Time::getMillisecondCounter());
+    restart (nowMs);
     repaint();
 }
 
-void EphemeralOverlay::fadeOutAndHide (int fadeOutMilliseconds)
+void EphemeralOverlay::fadeOutAndHide (int fadeOutMilliseconds, juce::uint32 nowMs)
 {
     if (! isVisible() && getAlpha() <= visibleAlpha)
         return;
@@ -66,7 +66,7 @@ void EphemeralOverlay::fadeOutAndHide (int fadeOutMilliseconds)
     peakAlpha = 0.0f;
     repeatsLeft = 1;
     phase = fadingOut;
-    phaseStartMs = juce::Time::getMillisecondCounter();
+    phaseStartMs = nowMs;
     fadeFromAlpha = getAlpha();
     setVisible (true);
     repaint();

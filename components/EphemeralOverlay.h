@@ -23,9 +23,11 @@ public:
 
     EphemeralOverlay();
 
-    void flash (int fadeInMilliseconds, int fadeOutMilliseconds, float peak, int repeats);
-    void fadeInAndHold (int fadeInMilliseconds, float peak);
-    void fadeOutAndHide (int fadeOutMilliseconds);
+    /** `nowMs` is when the fade starts, on the clock that later drives tick(). */
+    void flash (int fadeInMilliseconds, int fadeOutMilliseconds, float peak, int repeats,
+                juce::uint32 nowMs = juce::Time::getMillisecondCounter());
+    void fadeInAndHold (int fadeInMilliseconds, float peak, juce::uint32 nowMs = juce::Time::getMillisecondCounter());
+    void fadeOutAndHide (int fadeOutMilliseconds, juce::uint32 nowMs = juce::Time::getMillisecondCounter());
 
     void tick (juce::uint32 nowMs);
     void paint (juce::Graphics& g) override;

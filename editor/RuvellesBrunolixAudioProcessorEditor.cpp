@@ -266,7 +266,7 @@ RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (Ruve
         auto& overlay = small.overlay;
         small.knob.onDragStart = [&overlay] { overlay.beginValueDisplay(); };
         small.knob.onValueChange = [&overlay] { overlay.updateValueText(); };
-        small.knob.onDragEnd = [&overlay] { overlay.endValueDisplay (juce::Time::getMillisecondCounter()); };
+        small.knob.onDragEnd = [this, &overlay] { overlay.endValueDisplay (millisecondClock()); };
     }
 
     advancedPanel.addAndMakeVisible (versionLabel);
@@ -357,7 +357,7 @@ RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (Ruve
     setSize (editorWidth, editorHeight);
     syncParameterDrivenUi();
 
-    lastMeterPullMs = juce::Time::getMillisecondCounter();
+    lastMeterPullMs = millisecondClock();
     startTimer (timerIntervalMs);
     timerCallback();
 }

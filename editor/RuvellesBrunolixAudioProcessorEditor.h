@@ -228,6 +228,10 @@ public:
     bool slotNamesChanged = false;
     int numInputChannels = -1;
     int numOutputChannels = -1;
+
+    /** Clock of the refresh tick, the meter pull, the fades and flashes, the reopen guard and the
+        outside-click bookkeeping; tests replace it to drive time themselves. */
+    std::function<juce::uint32()> millisecondClock { [] { return juce::Time::getMillisecondCounter(); } };
     juce::uint32 lastMeterPullMs = 0;
 
     std::vector<std::unique_ptr<juce::Component>> dialogHosts;

@@ -270,7 +270,7 @@ void RuvellesBrunolixAudioProcessorEditor::flashOver (juce::Component& target, j
 
     buttonFlash.setBounds (target.getBounds());
     buttonFlash.toFront (false);
-    buttonFlash.flash (flashRiseMs, flashFallMs, juce::jlimit (0.0f, 1.0f, strength), pulses);
+    buttonFlash.flash (flashRiseMs, flashFallMs, juce::jlimit (0.0f, 1.0f, strength), pulses, millisecondClock());
     keepTopDialogInFront();
 }
 
@@ -330,7 +330,7 @@ void RuvellesBrunolixAudioProcessorEditor::loadPreset (const juce::String& reque
 
             presetLoadFlash.setBounds (presetDisplayButton.getBounds());
             presetLoadFlash.toFront (false);
-            presetLoadFlash.flash (presetLoadFlashInMs, presetLoadFlashOutMs, presetLoadFlashPeak, 1);
+            presetLoadFlash.flash (presetLoadFlashInMs, presetLoadFlashOutMs, presetLoadFlashPeak, 1, millisecondClock());
             keepTopDialogInFront();
 
             rebaselineSlot (slot);
@@ -346,10 +346,10 @@ void RuvellesBrunolixAudioProcessorEditor::showPresetMenu()
 
 void RuvellesBrunolixAudioProcessorEditor::blockPresetMenuReopen()
 {
-    presetMenuReopenBlockedUntil = juce::Time::getMillisecondCounter() + presetMenuReopenGuardMs;
+    presetMenuReopenBlockedUntil = millisecondClock() + presetMenuReopenGuardMs;
 }
 
 bool RuvellesBrunolixAudioProcessorEditor::isPresetMenuReopenBlocked() const
 {
-    return msBetween (juce::Time::getMillisecondCounter(), presetMenuReopenBlockedUntil) > 0;
+    return msBetween (millisecondClock(), presetMenuReopenBlockedUntil) > 0;
 }

@@ -84,7 +84,7 @@ bool RuvellesBrunolixAudioProcessorEditor::shouldCloseInfoPanel (juce::Point<int
 
 bool RuvellesBrunolixAudioProcessorEditor::closeInfoPanelAfterOutsideClick (const juce::MouseEvent& event)
 {
-    const auto now = juce::Time::getMillisecondCounter();
+    const auto now = millisecondClock();
     const auto screenPoint = event.getScreenPosition();
 
     if (now == lastCloseClickMs && screenPoint == lastCloseClickPosition)

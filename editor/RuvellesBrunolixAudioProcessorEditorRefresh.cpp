@@ -19,7 +19,7 @@ void RuvellesBrunolixAudioProcessorEditor::timerCallback()
     if (isClosing)
         return;
 
-    const auto now = juce::Time::getMillisecondCounter();
+    const auto now = millisecondClock();
     tickAnimations (now);
     syncParameterDrivenUi();
 
@@ -79,9 +79,9 @@ void RuvellesBrunolixAudioProcessorEditor::syncParameterDrivenUi()
             bypassDimShown = bypass;
 
             if (bypass)
-                bypassDimOverlay.fadeInAndHold (bypassFadeMs, bypassDimAlpha);
+                bypassDimOverlay.fadeInAndHold (bypassFadeMs, bypassDimAlpha, millisecondClock());
             else
-                bypassDimOverlay.fadeOutAndHide (bypassFadeMs);
+                bypassDimOverlay.fadeOutAndHide (bypassFadeMs, millisecondClock());
 
             restackOverlays();
         }
@@ -151,7 +151,7 @@ void RuvellesBrunolixAudioProcessorEditor::followShowingState()
         readSlotsFromProcessor();
         updateChannelModeButton();
         startTimer (timerIntervalMs);
-        lastMeterPullMs = juce::Time::getMillisecondCounter();
+        lastMeterPullMs = millisecondClock();
         timerCallback();
     }
     else

@@ -19,6 +19,19 @@ struct ScopedMessageManager::Impl
 ScopedMessageManager::ScopedMessageManager() : impl (std::make_unique<Impl>()) {}
 ScopedMessageManager::~ScopedMessageManager() = default;
 
+namespace
+{
+// Bounded, because a busy window keeps posting (timers, repaints) and the drain must end.
+constexpr int maxMessagesPerDrain = 1000;
+
+void dispatchWhatIsPending()
+{
+    for (int i = 0; i < maxMessagesPerDrain && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+} // namespace
+
 bool pumpMessagesUntil (const std::function<bool()>& predicate, int timeoutMilliseconds)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMilliseconds;
@@ -26,7 +39,12 @@ bool pumpMessagesUntil (const std::function<bool()>& predicate, int timeoutMilli
     while (! predicate())
     {
         if (juce::Time::getMillisecondCounterHiRes() >= end)
+        {
+            // A loaded machine can leave this process waiting past the end before it dispatched
+            // anything; what was posted by then still gets delivered, so a short pump never skips it.
+            dispatchWhatIsPending();
             return predicate();
+        }
 
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);

@@ -17,9 +17,12 @@ private:
     std::unique_ptr<Impl> impl;
 };
 
-/** Dispatches pending messages on this (the message) thread for the given time. */
+/** Dispatches pending messages on this (the message) thread for the given time, and at its end
+    whatever is still pending, however late the process got to run. Time-based: to wait for a result,
+    use pumpMessagesUntil. */
 void pumpMessages (int milliseconds);
 
-/** Dispatches messages until the predicate holds or the time is up; returns the predicate's last value. */
+/** Dispatches messages until the predicate holds or the time is up (then still dispatching what is
+    pending); returns the predicate's last value. */
 bool pumpMessagesUntil (const std::function<bool()>& predicate, int timeoutMilliseconds);
 } // namespace brunolix::test

@@ -117,7 +117,8 @@ TEST_P (SwitchBinding, AClickTogglesItsParameterAndTheTextFollowsTheHost)
 
     button.triggerClick();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return (parameter.getValue() > 0.5f) != startedOn; }, 2000));
-    pumpMessages (60);
+    const auto* textAfterClick = startedOn ? c.textOff : c.textOn;
+    pumpMessagesUntil ([&] { return textAfterClick == nullptr || button.getButtonText() == textAfterClick; }, 2000);
 
     EXPECT_EQ (button.getToggleState(), ! startedOn);
     if (c.textOff != nullptr)
@@ -198,25 +199,28 @@ TEST (EditorRefresh, BypassHidesTheLedAtOnceAndFadesTheVeilInToItsPeakThenOutAnd
 {
     EditorRig rig (true);
     auto& e = *rig.editor;
+    rig.driveTimeByHand();
 
     EXPECT_TRUE (e.bypassLed.isVisible());
     EXPECT_FALSE (e.bypassDimOverlay.isVisible());
 
-    rig.hostSets (ParamIDs::bypassOn, 1.0f, 40);
+    rig.hostSets (ParamIDs::bypassOn, 1.0f, 0);
+    rig.ticksFor (40);
     EXPECT_FALSE (e.bypassLed.isVisible());
     EXPECT_TRUE (e.bypassDimOverlay.isVisible());
     EXPECT_LT (e.bypassDimOverlay.getAlpha(), 0.72f);
 
-    pumpMessages (300);
+    rig.ticksFor (300);
     EXPECT_NEAR (e.bypassDimOverlay.getAlpha(), 0.72f, 0.01f);
     EXPECT_EQ (e.getIndexOfChildComponent (&e.bypassDimOverlay) + 1, e.getIndexOfChildComponent (&e.infoPanel));
 
-    rig.hostSets (ParamIDs::bypassOn, 0.0f, 40);
+    rig.hostSets (ParamIDs::bypassOn, 0.0f, 0);
+    rig.ticksFor (40);
     EXPECT_TRUE (e.bypassLed.isVisible());
     EXPECT_TRUE (e.bypassDimOverlay.isVisible());
     EXPECT_LT (e.bypassDimOverlay.getAlpha(), 0.72f);
 
-    pumpMessages (300);
+    rig.ticksFor (300);
     EXPECT_FALSE (e.bypassDimOverlay.isVisible());
 }
 
@@ -251,6 +255,9 @@ TEST (EditorRefresh, MetersTransportAndBusLayoutArePulledFromTheProcessor)
         pumpMessages (15);
     }
 
+    // A loaded machine may have run no pull during the blocks.
+    pumpMessagesUntil ([&] { return e.transportActiveCopy && e.inputMeter.getDisplayLevel() > 0.0f
+                                    && e.outputMeter.getTargetLevel() > 0.0f; }, 2000);
     EXPECT_TRUE (e.transportActiveCopy);
     EXPECT_GT (e.inputMeter.getTargetLevel(), 0.0f);
     EXPECT_GT (e.outputMeter.getTargetLevel(), 0.0f);
@@ -262,7 +269,7 @@ TEST (EditorRefresh, MetersTransportAndBusLayoutArePulledFromTheProcessor)
     mono.inputBuses.add (juce::AudioChannelSet::mono());
     mono.outputBuses.add (juce::AudioChannelSet::mono());
     ASSERT_TRUE (rig.processor.setBusesLayout (mono));
-    pumpMessages (80);
+    pumpMessagesUntil ([&] { return e.numInputChannels == 1 && e.numOutputChannels == 1; }, 2000);
 
     EXPECT_EQ (e.numInputChannels, 1);
     EXPECT_EQ (e.numOutputChannels, 1);

@@ -150,6 +150,7 @@ TEST (EditorPresetBrowsing, ArrowsWrapRoundTheListAndAnUnknownPresetCountsAsTheF
 {
     WindowDriver d;
     auto& e = d.editor();
+    d.rig.driveTimeByHand(); // the arrow's flash lasts until the test moves the clock
     e.refreshPresetList();
     ASSERT_GE (e.presetList.size(), 3u);
     const auto first = e.presetList.front();
@@ -174,7 +175,7 @@ TEST (EditorPresetBrowsing, ArrowsWrapRoundTheListAndAnUnknownPresetCountsAsTheF
     d.click (e.previousPresetButton);
     EXPECT_EQ (e.slotCache[0].presetId, last.id);
 
-    pumpMessages (400); // the arrow's flash ends
+    d.rig.ticksFor (400); // the arrow's flash ends
     d.click (e.presetDisplayButton);
     EXPECT_FALSE (e.buttonFlash.isVisible()) << "the preset display opens its call-out without a flash";
 }

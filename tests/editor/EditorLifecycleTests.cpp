@@ -154,10 +154,11 @@ TEST (EditorLifecycle, ClosingWithCallOutsDialogsAndFadesOpenLeavesNothingBehind
         EXPECT_EQ (e.dialogCount, 2);
         EXPECT_EQ (e.topDialogHost.getComponent(), secondDialog.getComponent());
 
-        // Both panels and the veil in the middle of their fades.
+        // Both panels and the veil in the middle of their fades. The panels open last, with no
+        // message pumped after, so their wall-clock fades cannot have ended on a slow machine.
+        rig.hostSets (ParamIDs::bypassOn, 1.0f, 20);
         e.toggleInfoPanel();
         e.setAdvancedPanelOpen (true);
-        rig.hostSets (ParamIDs::bypassOn, 1.0f, 20);
         EXPECT_TRUE (e.animator.isAnimating());
         EXPECT_TRUE (e.globalMouseCloserRegistered);
 
@@ -176,6 +177,9 @@ TEST (EditorLifecycle, ClosingWithCallOutsDialogsAndFadesOpenLeavesNothingBehind
     EXPECT_EQ (secondDialog, nullptr);
     EXPECT_TRUE (pumpMessagesUntil ([&] { return stateCallout == nullptr && presetCallout == nullptr; }, 2000));
     pumpMessages (100);
+    // The desktop's animator lets go of a deleted box on its own next wall-clock step.
+    pumpMessagesUntil ([&] { return juce::Desktop::getInstance().getNumComponents() == desktopComponents
+                                    && ! juce::Desktop::getInstance().getAnimator().isAnimating(); }, 3000);
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopComponents);
     EXPECT_FALSE (juce::Desktop::getInstance().getAnimator().isAnimating());
     EXPECT_TRUE (calloutLook.expired());
@@ -199,7 +203,7 @@ TEST (EditorLifecycle, EveryPanelOpeningFadesInFromTransparent)
         EXPECT_LT (e.infoPanel.getAlpha(), 0.5f) << "opening " << opening;
         EXPECT_TRUE (e.globalMouseCloserRegistered);
 
-        pumpMessages (300);
+        pumpMessagesUntil ([&] { return ! e.animator.isAnimating(); }, 3000);
         EXPECT_FLOAT_EQ (e.advancedPanel.getAlpha(), 1.0f);
         EXPECT_FLOAT_EQ (e.infoPanel.getAlpha(), 1.0f);
 
@@ -212,7 +216,7 @@ TEST (EditorLifecycle, EveryPanelOpeningFadesInFromTransparent)
         EXPECT_FALSE (e.infoPanel.isVisible());
         EXPECT_FALSE (e.globalMouseCloserRegistered);
         EXPECT_EQ (e.advancedToggleButton.getButtonText(), "+");
-        pumpMessages (300);
+        pumpMessagesUntil ([&] { return ! e.animator.isAnimating(); }, 3000);
     }
 }
 

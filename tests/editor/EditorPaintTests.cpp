@@ -71,7 +71,9 @@ TEST (EditorPaint, BypassedWindowIsDimmedBelowTheTopBarAndTheLedIsOff)
 {
     EditorRig rig (true);
     auto& e = *rig.editor;
-    rig.hostSets (ParamIDs::bypassOn, 1.0f, 400);
+    rig.driveTimeByHand();
+    rig.hostSets (ParamIDs::bypassOn, 1.0f, 0);
+    rig.ticksFor (400);
 
     const auto window = render (e, 1.0f, juce::Colours::black);
     savePng (window, "editor-window-bypassed");
@@ -92,7 +94,7 @@ TEST (EditorPaint, OpenPanelsDrawOverThePedalAndBelowTheTopBar)
     auto& e = *rig.editor;
     e.toggleInfoPanel();
     e.setAdvancedPanelOpen (true);
-    pumpMessages (400);
+    pumpMessagesUntil ([&] { return ! e.animator.isAnimating(); }, 3000); // JUCE's animator runs on wall-clock time
 
     const auto window = render (e, 1.0f, juce::Colours::black);
     savePng (window, "editor-window-panels");

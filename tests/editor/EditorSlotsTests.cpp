@@ -132,6 +132,7 @@ TEST (EditorSlots, CCopiesTheLiveSlotAndFlashesTheTargetOnlyWhenTheCopyHappened)
 {
     WindowDriver d;
     ASSERT_TRUE (d.focusEditor());
+    d.rig.driveTimeByHand(); // the flash holds its first pulse until the test moves the clock
     auto& flash = d.editor().buttonFlash;
 
     // A live state too large for a slot cannot be copied.

@@ -101,10 +101,41 @@ struct EditorRig
     {
         parameter (id).setValueNotifyingHost (normalised);
         pumpMessages (settleMs);
+
+        // On a loaded machine the timer need not have fired within settleMs, so one tick runs here:
+        // the caller then always looks at an editor that has seen the change. Without a settle time
+        // the caller wants the change still unseen.
+        if (settleMs > 0 && editor != nullptr && editor->isTimerRunning())
+            editor->timerCallback();
+    }
+
+    /** Puts the editor's time in the test's hands: its timer stops and its clock reads `clockMs`, so
+        that ticks, fades and flashes move only through tick(). The clock starts at the real counter,
+        so that stamps taken before stay close. */
+    void driveTimeByHand()
+    {
+        clockMs = juce::Time::getMillisecondCounter();
+        editor->stopTimer();
+        editor->millisecondClock = [this] { return clockMs; };
+    }
+
+    /** Moves the hand-driven clock on and runs one refresh tick at the new time. */
+    void tick (juce::uint32 elapsedMs = (juce::uint32) Editor::timerIntervalMs)
+    {
+        clockMs += elapsedMs;
+        editor->timerCallback();
+    }
+
+    /** Runs the refresh ticks that the timer would run in `durationMs` of hand-driven time. */
+    void ticksFor (juce::uint32 durationMs)
+    {
+        for (juce::uint32 elapsed = 0; elapsed < durationMs; elapsed += (juce::uint32) Editor::timerIntervalMs)
+            tick (juce::jmin ((juce::uint32) Editor::timerIntervalMs, durationMs - elapsed));
     }
 
     RuvellesBrunolixAudioProcessor processor;
     std::unique_ptr<RuvellesBrunolixAudioProcessorEditor> editor;
     std::unique_ptr<HostWindow> window;
+    juce::uint32 clockMs = 0;
 };
 } // namespace brunolix::test

@@ -3,6 +3,7 @@
 #include "common/MessageLoop.h"
 #include "components/BarButton.h"
 #include "components/EmbeddedFonts.h"
+#include "tests/components/WidgetTestSupport.h"
 
 #include <vector>
 
@@ -10,6 +11,7 @@ namespace
 {
 using brunolix::test::pumpMessages;
 using brunolix::test::pumpMessagesUntil;
+using brunolix::test::RepaintCounter;
 
 class CountingBarButton : public BarButton
 {
@@ -184,15 +186,20 @@ TEST_F (BarButtonInWindow, HiddenMidFadeStopsWhereItIsWithoutRepainting)
 
 TEST_F (BarButtonInWindow, SelectingTheCurrentValueDoesNotRepaint)
 {
+    // Repaint requests are counted where the button makes them: the window server's own late
+    // exposes on a loaded machine would otherwise show up as paints.
     pumpMessages (100);
-    button.paints = 0;
+    int repaints = 0;
+    button.setCachedComponentImage (new RepaintCounter (repaints));
+    repaints = 0; // installing the counter repaints once
 
     button.setSelected (false);
     pumpMessages (200);
-    EXPECT_EQ (button.paints, 0);
+    EXPECT_EQ (repaints, 0);
 
     button.setSelected (true);
-    EXPECT_TRUE (pumpMessagesUntil ([this] { return button.paints > 0; }, 3000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return repaints > 0; }, 3000));
+    button.setCachedComponentImage (nullptr);
 }
 
 TEST_F (BarButtonInWindow, KeysPassToTheParentAndNeverClick)
