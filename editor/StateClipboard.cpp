@@ -4,33 +4,8 @@
 #include "engine/RuvellesBrunolixAudioProcessor.h"
 #include "engine/SlotBlob.h"
 
-#include <limits>
-
 namespace
 {
-/** JUCE's binary XML wrapper: a magic number, the text's length, then the UTF-8 text. */
-constexpr juce::uint32 binaryXmlMagic = 0x21324356;
-constexpr size_t binaryXmlHeaderBytes = 8;
-
-/** True when the wrapped text is valid UTF-8 over the part JUCE's reader takes of it. JUCE 7's text
-    functions run past the end of a truncated sequence, so nothing else may see it first. */
-bool wrapsValidUtf8 (const juce::MemoryBlock& data)
-{
-    if (data.getSize() <= binaryXmlHeaderBytes
-        || juce::ByteOrder::littleEndianInt (data.getData()) != binaryXmlMagic)
-        return false;
-
-    const auto declaredLength = (juce::int64) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data.getData(), 4));
-    const auto available = (juce::int64) (data.getSize() - binaryXmlHeaderBytes);
-    const auto textLength = juce::jmin (declaredLength, available);
-
-    if (declaredLength <= 0 || declaredLength > std::numeric_limits<int>::max())
-        return false;
-
-    const auto* text = static_cast<const char*> (data.getData()) + binaryXmlHeaderBytes;
-    return juce::CharPointer_UTF8::isValidString (text, (int) textLength);
-}
-
 int clampSlot (int slot)
 {
     return juce::jlimit (0, 1, slot);
@@ -85,9 +60,8 @@ bool StateClipboard::copySlot (RuvellesBrunolixAudioProcessor& processor, int sl
 
 bool StateClipboard::isPasteable (const juce::MemoryBlock& data, const juce::Identifier& stateType)
 {
-    return ! data.isEmpty() && data.getSize() <= SlotBlob::maxSlotBlobBytes
-           && wrapsValidUtf8 (data)
-           && SlotBlob::readSlotTree (data, stateType).isValid();
+    // The slot reader checks the size, the UTF-8 and the nesting before JUCE parses anything.
+    return SlotBlob::readSlotTree (data, stateType).isValid();
 }
 
 bool StateClipboard::canPaste (const juce::Identifier& stateType) const

@@ -2,6 +2,7 @@
 
 #include "editor/StateClipboard.h"
 #include "engine/SlotBlob.h"
+#include "engine/XmlGuard.h"
 #include "engine/SlotTestHelpers.h"
 
 #include <atomic>
@@ -209,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P (Data, StateClipboardGarbage, ::testing::Values (
     GarbageCase { "OneByteOverTheLimit", []
     {
         auto block = validBlobOf ("BRUNOLIXParamsV3_RESET", 1048576);
-        block.setSize (SlotBlob::maxSlotBlobBytes + 1);
+        block.setSize (XmlGuard::maxDocumentBytes + 1);
         return block;
     } }),
     [] (const auto& testCase) { return std::string (testCase.param.name); });
@@ -217,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P (Data, StateClipboardGarbage, ::testing::Values (
 TEST (StateClipboardLimits, AValidBlobAtTheSizeLimitCanBePasted)
 {
     auto block = validBlobOf ("BRUNOLIXParamsV3_RESET", 1048400);
-    ASSERT_LE (block.getSize(), SlotBlob::maxSlotBlobBytes);
+    ASSERT_LE (block.getSize(), XmlGuard::maxDocumentBytes);
     EXPECT_TRUE (StateClipboard::isPasteable (block, stateType));
 
     const juce::String multiByte (juce::CharPointer_UTF8 ("<BRUNOLIXParamsV3_RESET a=\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb8\"/>"));
