@@ -1,0 +1,77 @@
+#include "components/TextInputContent.h"
+
+#include "components/EmbeddedFonts.h"
+
+namespace OrvDialog
+{
+namespace
+{
+constexpr int titleRowMaxHeight = 48;
+constexpr int messageMaxHeight = 40;
+
+constexpr juce::uint32 fieldTextArgb = 0xFFFFFFFF;
+constexpr juce::uint32 fieldHighlightArgb = 0x42D368AC;
+constexpr juce::uint32 caretArgb = 0xFFD368AC;
+constexpr juce::uint32 scrollThumbArgb = 0x80FFFFFF;
+} // namespace
+
+TextInputContent::TextInputContent (const juce::String& title, const juce::String& message, const juce::String& initialText)
+    : confirmButton ("CONFIRM", makeMontserratMediumFont ((float) textSize)),
+      cancelButton ("CANCEL", makeMontserratMediumFont ((float) textSize))
+{
+    addTextLabels (headerLabel, titleLabel, messageLabel, title, message);
+
+    addAndMakeVisible (textField);
+    textField.setMultiLine (false, false);
+    textField.setReturnKeyStartsNewLine (false);
+    textField.setFont (makeMontserratMediumFont ((float) textSize));
+    textField.setText (initialText, true);
+    textField.setJustification (juce::Justification::centred);
+    textField.setColour (juce::TextEditor::backgroundColourId, juce::Colour::fromString ("FF2d2d2d"));
+    textField.setColour (juce::TextEditor::textColourId, juce::Colour (fieldTextArgb));
+    textField.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    textField.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
+    textField.setColour (juce::TextEditor::highlightColourId, juce::Colour (fieldHighlightArgb));
+    textField.setColour (juce::TextEditor::highlightedTextColourId, juce::Colours::white);
+    textField.setColour (juce::CaretComponent::caretColourId, juce::Colour (caretArgb));
+    textField.setColour (juce::ScrollBar::thumbColourId, juce::Colour (scrollThumbArgb));
+    textField.setColour (juce::ScrollBar::trackColourId, juce::Colour::fromString ("FF383838"));
+    textField.setPopupMenuEnabled (true);
+
+    addDialogButton (confirmButton, "CONFIRM");
+    addDialogButton (cancelButton, "CANCEL");
+
+    // Return arrives inside the field's own key handling, and submitting removes the dialog, field
+    // included; the submit therefore waits for the next turn of the message loop.
+    textField.onReturn = [this]
+    {
+        juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<TextInputContent> (this)]
+        {
+            if (safeThis != nullptr && safeThis->onSubmit != nullptr)
+                safeThis->onSubmit();
+        });
+    };
+
+    setSize (contentWidth, contentHeight);
+}
+
+bool TextInputContent::confirmsOnReturnKey()
+{
+    return true;
+}
+
+void TextInputContent::resized()
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+    const auto top = juce::jmin (h, titleRowMaxHeight);
+    layoutTitleRow (headerLabel, titleLabel, w, top);
+
+    const auto messageHeight = juce::jmin (h - top, messageMaxHeight);
+    messageLabel.setBounds (rowInset, top + rowMargin, rowWidthFor (w), juce::jmax (0, messageHeight - 2 * rowMargin));
+    textField.setBounds (fieldInset, top + messageHeight, juce::jmax (0, w - 2 * fieldInset),
+                         juce::jmax (0, juce::jmin (h - top - messageHeight, fieldHeight)));
+
+    layoutButtonPair (confirmButton, cancelButton, w, h - buttonsFromBottom);
+}
+} // namespace OrvDialog
