@@ -274,12 +274,6 @@ void RuvellesBrunolixAudioProcessorEditor::flashOver (juce::Component& target, j
     keepTopDialogInFront();
 }
 
-void RuvellesBrunolixAudioProcessorEditor::keepTopDialogInFront()
-{
-    if (dialogCount > 0 && topDialogHost != nullptr)
-        topDialogHost->toFront (true);
-}
-
 //==============================================================================
 // Presets: the minimal list, load and call-out toggle that the buttons and shortcuts need. The
 // preset call-out replaces these with its own.
