@@ -191,12 +191,3 @@ void RuvellesBrunolixAudioProcessorEditor::closePresetMenu()
 {
     dismissCallout (presetMenu);
 }
-
-void RuvellesBrunolixAudioProcessorEditor::showStateMenu (int, BarButton&)
-{
-}
-
-void RuvellesBrunolixAudioProcessorEditor::closeStateMenu()
-{
-    dismissCallout (stateMenu);
-}
