@@ -444,7 +444,7 @@ void RuvellesBrunolixAudioProcessorEditor::cacheParameterPointers()
 
 void RuvellesBrunolixAudioProcessorEditor::updateShortcutsButton()
 {
-    const auto enabled = audioProcessor.uiShortcutsEnabled;
+    const bool enabled = audioProcessor.uiShortcutsEnabled;
     shortcutsButton.setToggleState (enabled, juce::dontSendNotification);
     const auto colours = toggleButtonColours (enabled);
     shortcutsButton.setCustomColours (colours.fill, colours.text);

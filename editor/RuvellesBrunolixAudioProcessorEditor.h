@@ -50,18 +50,7 @@ enum : int
 };
 } // namespace EditorCommand
 
-/** The editor's keyboard shortcuts. Held by the editor on the heap and added as its key listener; it
-    only reaches the editor through a safe pointer, so a key that arrives late does nothing. */
-class InfoKeyListener : public juce::KeyListener
-{
-public:
-    explicit InfoKeyListener (RuvellesBrunolixAudioProcessorEditor* editorToControl);
-    ~InfoKeyListener() override;
-
-    bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
-
-    juce::Component::SafePointer<juce::Component> editor;
-};
+class InfoKeyListener;
 
 /** The plug-in's window: a fixed 512 x 528 editor over one background picture, with the pedal knobs,
     the input and output faders with their meters, the footswitch and LED, the top bar, and the info and
@@ -335,4 +324,17 @@ private:
     std::vector<juce::Component::SafePointer<juce::Component>> watchedAncestors;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RuvellesBrunolixAudioProcessorEditor)
+};
+
+/** The editor's keyboard shortcuts. Held by the editor on the heap and added as its key listener; it
+    only reaches the editor through a safe pointer, so a key that arrives late does nothing. */
+class InfoKeyListener : public juce::KeyListener
+{
+public:
+    explicit InfoKeyListener (RuvellesBrunolixAudioProcessorEditor* editorToControl);
+    ~InfoKeyListener() override;
+
+    bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
+
+    juce::Component::SafePointer<RuvellesBrunolixAudioProcessorEditor> editor;
 };

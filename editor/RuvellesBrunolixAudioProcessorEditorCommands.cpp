@@ -188,7 +188,7 @@ bool RuvellesBrunolixAudioProcessorEditor::isShortcutAllowed() const
 
 bool InfoKeyListener::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
-    auto* owner = dynamic_cast<RuvellesBrunolixAudioProcessorEditor*> (editor.getComponent());
+    auto* owner = editor.getComponent();
 
     if (owner == nullptr || ! owner->isShortcutAllowed())
         return false;

@@ -129,14 +129,17 @@ void RuvellesBrunolixAudioProcessorEditor::componentVisibilityChanged (juce::Com
         return;
 
     if (isWatchedAncestor (component))
+    {
         followShowingState();
-
-    if (dynamic_cast<juce::CallOutBox*> (&component) != nullptr)
+    }
+    else if (dynamic_cast<juce::CallOutBox*> (&component) != nullptr)
+    {
         juce::Timer::callAfterDelay (1, [safe = juce::Component::SafePointer<RuvellesBrunolixAudioProcessorEditor> (this)]
                                      {
                                          if (safe != nullptr)
                                              safe->releaseMenuHoverLock();
                                      });
+    }
 }
 
 void RuvellesBrunolixAudioProcessorEditor::componentBeingDeleted (juce::Component& component)
@@ -155,20 +158,18 @@ void RuvellesBrunolixAudioProcessorEditor::componentBeingDeleted (juce::Componen
 
 void RuvellesBrunolixAudioProcessorEditor::releaseMenuHoverLock()
 {
-    if (auto* box = presetMenu.getComponent(); box != nullptr && box->isShowing())
+    if (auto* menu = presetMenu.getComponent(); menu != nullptr && menu->isShowing())
         return;
 
-    BarButton* const lockedButtons[] { &previousPresetButton, &presetDisplayButton, &nextPresetButton };
-
-    for (auto* button : lockedButtons)
-        button->getProperties().set ("menuHoverLock", false);
-
-    // The button under the mouse stays lit; the others fade back.
     const auto mouse = juce::Desktop::getMousePosition();
 
-    for (auto* button : lockedButtons)
+    for (auto* button : { &previousPresetButton, &presetDisplayButton, &nextPresetButton })
+    {
+        button->getProperties().set ("menuHoverLock", false);
+
         if (! button->getScreenBounds().contains (mouse))
             button->animateHoverTo (0.0f);
+    }
 }
 
 void RuvellesBrunolixAudioProcessorEditor::dismissCallout (juce::Component::SafePointer<juce::Component>& callout)

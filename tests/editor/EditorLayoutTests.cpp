@@ -118,6 +118,33 @@ TEST (EditorWindow, IsFixedAt512By528AndStartsWithItsPanelsAndOverlaysHidden)
     EXPECT_TRUE (e.isTimerRunning());
 }
 
+TEST (EditorWindow, TopBarButtonsAndTheShortcutsSwitchStartAsConfigured)
+{
+    RuvellesBrunolixAudioProcessor processor;
+    processor.uiShortcutsEnabled = false;
+    Editor e (processor);
+
+    EXPECT_FALSE (e.previousPresetButton.getWantsKeyboardFocus());
+    EXPECT_FALSE (e.nextPresetButton.getWantsKeyboardFocus());
+    EXPECT_TRUE (e.advancedToggleButton.getClickingTogglesState());
+    EXPECT_FALSE (e.slotAButton.getClickingTogglesState());
+
+    EXPECT_EQ (e.presetDisplayButton.cornerRadius, 0.0f);
+    EXPECT_TRUE (e.previousPresetButton.roundTopLeft && e.previousPresetButton.roundBottomLeft);
+    EXPECT_FALSE (e.previousPresetButton.roundTopRight || e.previousPresetButton.roundBottomRight);
+    EXPECT_TRUE (e.nextPresetButton.roundTopRight && e.nextPresetButton.roundBottomRight);
+    EXPECT_FALSE (e.nextPresetButton.roundTopLeft || e.nextPresetButton.roundBottomLeft);
+
+    EXPECT_FALSE (e.shortcutsButton.getToggleState());
+    EXPECT_EQ (e.shortcutsButton.customFill, juce::Colour (0xFF2D2D2D));
+    EXPECT_EQ (e.shortcutsButton.getProperties()["role"].toString(), "shortcut");
+
+    processor.uiShortcutsEnabled = true;
+    e.updateShortcutsButton();
+    EXPECT_TRUE (e.shortcutsButton.getToggleState());
+    EXPECT_EQ (e.shortcutsButton.customFill, juce::Colour (0xFFD368AC));
+}
+
 TEST (EditorWindow, DimOverlayNeverGetsANegativeHeight)
 {
     EXPECT_EQ (EditorLayout::bypassDimOverlay (512, 528), juce::Rectangle<int> (0, 64, 512, 464));

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <thread>
 
 using namespace brunolix::test;
@@ -118,12 +119,14 @@ TEST (EditorLifecycle, ClosingWithCallOutsDialogsAndFadesOpenLeavesNothingBehind
     const auto desktopComponents = juce::Desktop::getInstance().getNumComponents();
 
     juce::Component::SafePointer<juce::Component> stateCallout, presetCallout, firstDialog, secondDialog;
+    std::weak_ptr<TransparentCalloutLookAndFeel> calloutLook;
 
     for (int round = 0; round < 2; ++round)
     {
         EditorRig rig (true);
         AudioThread audio (rig.processor);
         auto& e = *rig.editor;
+        calloutLook = e.calloutLookAndFeel;
 
         // Two call-outs, as the state menu and the preset browser open them.
         for (auto* slot : { &e.stateMenu, &e.presetMenu })
@@ -175,6 +178,7 @@ TEST (EditorLifecycle, ClosingWithCallOutsDialogsAndFadesOpenLeavesNothingBehind
     pumpMessages (100);
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopComponents);
     EXPECT_FALSE (juce::Desktop::getInstance().getAnimator().isAnimating());
+    EXPECT_TRUE (calloutLook.expired());
 }
 
 TEST (EditorLifecycle, EveryPanelOpeningFadesInFromTransparent)
@@ -243,6 +247,31 @@ TEST (EditorLifecycle, AClickOutsideTheInfoPanelClosesItOnceAndABackgroundClickT
     EXPECT_FALSE (e.shouldCloseInfoPanel (e.localPointToGlobal (juce::Point<int> (400, 500))));
     e.dialogCount = 0;
     EXPECT_TRUE (e.shouldCloseInfoPanel (e.localPointToGlobal (juce::Point<int> (400, 500))));
+}
+
+TEST (EditorLifecycle, ClosingThePresetCallOutReleasesTheTopBarHoverLock)
+{
+    EditorRig rig (true);
+    auto& e = *rig.editor;
+
+    auto content = std::make_unique<juce::Component>();
+    content->setSize (160, 128);
+    auto& box = juce::CallOutBox::launchAsynchronously (std::move (content), e.presetDisplayButton.getBounds(), &e);
+    box.addComponentListener (&e);
+    e.presetMenu = &box;
+
+    for (auto* button : { &e.previousPresetButton, &e.presetDisplayButton, &e.nextPresetButton })
+        button->getProperties().set ("menuHoverLock", true);
+
+    // While the call-out shows, the lock holds.
+    e.releaseMenuHoverLock();
+    EXPECT_TRUE ((bool) e.presetDisplayButton.getProperties()["menuHoverLock"]);
+
+    box.dismiss();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return e.presetMenu == nullptr; }, 2000));
+
+    for (auto* button : { &e.previousPresetButton, &e.presetDisplayButton, &e.nextPresetButton })
+        EXPECT_FALSE ((bool) button->getProperties()["menuHoverLock"]) << button->getButtonText();
 }
 
 TEST (EditorLifecycle, AnIdleWindowRepaintsNothing)
