@@ -25,7 +25,9 @@ TextInputContent::TextInputContent (const juce::String& title, const juce::Strin
     textField.setMultiLine (false, false);
     textField.setReturnKeyStartsNewLine (false);
     textField.setFont (makeMontserratMediumFont ((float) textSize));
-    textField.setText (initialText, true);
+    // Without a notification: with one, JUCE re-applies the text from its value a loop turn later,
+    // which would wipe out whatever the user typed in between.
+    textField.setText (initialText, false);
     textField.setJustification (juce::Justification::centred);
     textField.setColour (juce::TextEditor::backgroundColourId, juce::Colour::fromString ("FF2d2d2d"));
     textField.setColour (juce::TextEditor::textColourId, juce::Colour (fieldTextArgb));

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace
@@ -35,6 +36,9 @@ struct LayoutCase
     juce::Rectangle<int> size;
     std::vector<ChildBounds> children;
 };
+
+/** ctest lists a case by its name. */
+void PrintTo (const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
 juce::Component* findChild (OrvModalContent& content, const juce::String& name)
 {
@@ -212,6 +216,9 @@ struct CentringCase
     int contentWidth, contentHeight;
     juce::Rectangle<int> expected;
 };
+
+/** ctest lists a case by its name. */
+void PrintTo (const CentringCase& c, std::ostream* os) { *os << c.name; }
 
 class HostCentring : public ::testing::TestWithParam<CentringCase> {};
 

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -53,6 +54,9 @@ struct HostKeyCase
     bool used;
     std::vector<int> delivered;
 };
+
+/** ctest lists a case by its name. */
+void PrintTo (const HostKeyCase& c, std::ostream* os) { *os << c.name; }
 
 class HostKeys : public ::testing::TestWithParam<HostKeyCase> {};
 
@@ -112,6 +116,9 @@ struct RaceCase
     std::vector<Act> acts;
     std::vector<int> delivered;
 };
+
+/** ctest lists a case by its name. */
+void PrintTo (const RaceCase& c, std::ostream* os) { *os << c.name; }
 
 class OneResult : public ::testing::TestWithParam<RaceCase> {};
 

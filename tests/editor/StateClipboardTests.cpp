@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <ostream>
 #include <vector>
 
 using namespace brunolix::test;
@@ -97,6 +98,9 @@ struct GarbageCase
     const char* name;
     std::function<juce::MemoryBlock()> make;
 };
+
+/** ctest lists a case by its name. */
+void PrintTo (const GarbageCase& c, std::ostream* os) { *os << c.name; }
 
 class StateClipboardGarbage : public ::testing::TestWithParam<GarbageCase> {};
 

@@ -8,6 +8,7 @@
 #include "components/PresetNameContent.h"
 
 #include <memory>
+#include <ostream>
 #include <variant>
 #include <vector>
 
@@ -126,6 +127,9 @@ struct ConfirmCase
     std::vector<int> results;
 };
 
+/** ctest lists a case by its name. */
+void PrintTo (const ConfirmCase& c, std::ostream* os) { *os << c.name; }
+
 class ConfirmDialogInAWindow : public DialogWindow,
                                public ::testing::WithParamInterface<ConfirmCase>
 {
@@ -181,6 +185,9 @@ struct NameCase
     Results results;
 };
 
+/** ctest lists a case by its name. */
+void PrintTo (const NameCase& c, std::ostream* os) { *os << c.name; }
+
 class NameDialogInAWindow : public DialogWindow,
                             public ::testing::WithParamInterface<NameCase>
 {
@@ -225,6 +232,20 @@ TEST_F (DialogWindow, NameDialogOpensFocusedWithTheWholeNameSelected)
     EXPECT_EQ (content->textField.getHighlightedRegion(), juce::Range<int> (0, 6));
     EXPECT_TRUE (editor->isTextEditorFocused());
     EXPECT_EQ (&topHost()->getLookAndFeel(), &content->dialogLookAndFeel);
+}
+
+TEST_F (DialogWindow, TypingStraightAfterTheDialogOpensIsKept)
+{
+    showPresetNameDialog (editor.get(), "Save Preset", "Enter a name for the new preset", "Crunch", delivered.nameCallback());
+    auto* content = dynamic_cast<PresetNameContent*> (topHost()->content.get());
+    ASSERT_NE (content, nullptr);
+    ASSERT_TRUE (content->textField.hasKeyboardFocus (false)) << "the field has no focus before the loop turns";
+
+    for (const auto c : juce::String ("Fast"))
+        act (juce::KeyPress ((int) c, {}, c));
+
+    act (returnKey);
+    EXPECT_EQ (settledResults (1), (Results { { 1, "Fast" } }));
 }
 
 TEST_F (DialogWindow, ReturnInTheFieldDeliversOnALaterTurnOfTheLoop)
@@ -316,6 +337,9 @@ struct ClosingCase
     bool nameDialog;
     std::vector<Action> beforeClosing;
 };
+
+/** ctest lists a case by its name. */
+void PrintTo (const ClosingCase& c, std::ostream* os) { *os << c.name; }
 
 class WindowClosingWithADialog : public DialogWindow,
                                  public ::testing::WithParamInterface<ClosingCase>
