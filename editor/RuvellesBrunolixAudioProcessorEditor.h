@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "components/BarButton.h"
+#include "components/DialogHostStack.h"
 #include "components/EmbeddedFonts.h"
 #include "components/EphemeralOverlay.h"
 #include "components/IOVerticalSlider.h"
@@ -32,7 +33,7 @@ class PresetManager;
 /** Finds a property by name in a tree, its own properties first, then each child depth first. A number
     or a non-empty text gives a float in `out`; true when that float is finite. */
 bool readFloatProperty (const juce::ValueTree& tree, const juce::Identifier& name, float& out);
-class InfoKeyListener;
+class RuvellesBrunolixAudioProcessorEditor;
 
 /** The editor's command ids, handled by handleCommandMessage; the keyboard shortcuts map onto them. */
 namespace EditorCommand
@@ -49,10 +50,13 @@ enum : int
 };
 } // namespace EditorCommand
 
+class InfoKeyListener;
+
 /** The plug-in's window: a fixed 512 x 528 editor over one background picture, with the pedal knobs,
     the input and output faders with their meters, the footswitch and LED, the top bar, and the info and
     advanced panels. It follows the processor by polling from its own 16 ms timer. */
 class RuvellesBrunolixAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                             public OrvDialog::DialogHostStack,
                                              public juce::Button::Listener,
                                              public juce::ChangeListener,
                                              public juce::AsyncUpdater,
@@ -174,7 +178,6 @@ public:
     void flashButton (juce::Component* button, float strength);
     /** Pulses `buttonFlash` over a control in the given colour, then keeps an open dialog above it. */
     void flashOver (juce::Component& target, juce::Colour colour, float strength, int pulses);
-    void keepTopDialogInFront();
     void stepPreset (int direction);
     void togglePresetMenu();
     bool isShortcutAllowed() const;
@@ -191,12 +194,24 @@ public:
     void setAdvancedPanelOpen (bool open);
     void setGlobalMouseCloserActive (bool active);
     bool shouldCloseInfoPanel (juce::Point<int> screenPoint) const;
-    void showStateMenu (int slot, BarButton& anchor);
-    void closeStateMenu();
     void closePresetMenu();
     void releaseMenuHoverLock();
-    void updateDialogStack();
-    bool isTextEditorFocused() const;
+
+    // State menu and clipboard: the call-out on a right-clicked slot button. The slot is clamped to 0..1;
+    // each action returns false, and changes nothing, when the processor refuses it.
+    void showStateMenu (int slot, BarButton& anchor);
+    void closeStateMenu();
+    bool copySlotStateToClipboard (int slot);
+    bool pasteStateIntoSlot (int slot);
+    bool resetSlotToDefault (int slot);
+
+    // Dialog stack: the open in-window dialogs, the last one on top and focused.
+    using OrvDialog::DialogHostStack::pushDialogHost;
+    using OrvDialog::DialogHostStack::removeDialogHost;
+    using OrvDialog::DialogHostStack::updateDialogStack;
+    using OrvDialog::DialogHostStack::isTextEditorFocused;
+    /** Keeps an open dialog above whatever was just brought to the front. */
+    void keepTopDialogInFront();
 
     //==============================================================================
     std::array<SlotCache, 2> slotCache;
@@ -234,9 +249,9 @@ public:
     std::function<juce::uint32()> millisecondClock { [] { return juce::Time::getMillisecondCounter(); } };
     juce::uint32 lastMeterPullMs = 0;
 
-    std::vector<std::unique_ptr<juce::Component>> dialogHosts;
-    int dialogCount = 0;
-    juce::Component::SafePointer<juce::Component> topDialogHost;
+    using OrvDialog::DialogHostStack::dialogHosts;
+    using OrvDialog::DialogHostStack::dialogCount;
+    using OrvDialog::DialogHostStack::topDialogHost;
 
     juce::Image ledImage, knobImage, bypassSwitchImage;
     juce::ImageComponent bypassLed;

@@ -188,7 +188,7 @@ bool RuvellesBrunolixAudioProcessorEditor::isShortcutAllowed() const
 
 bool InfoKeyListener::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
-    auto* owner = dynamic_cast<RuvellesBrunolixAudioProcessorEditor*> (editor.getComponent());
+    auto* owner = editor.getComponent();
 
     if (owner == nullptr || ! owner->isShortcutAllowed())
         return false;
@@ -272,12 +272,6 @@ void RuvellesBrunolixAudioProcessorEditor::flashOver (juce::Component& target, j
     buttonFlash.toFront (false);
     buttonFlash.flash (flashRiseMs, flashFallMs, juce::jlimit (0.0f, 1.0f, strength), pulses, millisecondClock());
     keepTopDialogInFront();
-}
-
-void RuvellesBrunolixAudioProcessorEditor::keepTopDialogInFront()
-{
-    if (dialogCount > 0 && topDialogHost != nullptr)
-        topDialogHost->toFront (true);
 }
 
 //==============================================================================
