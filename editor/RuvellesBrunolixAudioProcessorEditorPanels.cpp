@@ -189,7 +189,11 @@ void RuvellesBrunolixAudioProcessorEditor::dismissCallout (juce::Component::Safe
 
 void RuvellesBrunolixAudioProcessorEditor::closePresetMenu()
 {
+    const auto onMessageThread = EditorHelpers::isOnMessageThread();
     dismissCallout (presetMenu);
+
+    if (onMessageThread && ! isClosing)
+        releaseMenuHoverLock();
 }
 
 void RuvellesBrunolixAudioProcessorEditor::showStateMenu (int, BarButton&)

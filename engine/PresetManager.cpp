@@ -21,13 +21,15 @@ constexpr int installBufferBytes = 8192;
 // Process-wide: however many instances a host creates, the factory presets are installed once.
 std::atomic<bool> factoryPresetsInstalled { false };
 
-// Set while a preset replaces the tree's state, and cleared on every way out, an exception
-// included, so that audio processing and change tracking always resume.
+// Set while a preset replaces the tree's state, and put back on every way out, an exception
+// included, so that audio processing and change tracking always resume. A caller that holds the
+// flags around a load (to put the live bypass back before any block runs) keeps them held.
 class ScopedLoadingFlags
 {
 public:
     ScopedLoadingFlags (bool* suppressTracking, bool* applying) noexcept
-        : suppressChangeTracking (suppressTracking), isApplyingState (applying)
+        : suppressChangeTracking (suppressTracking), isApplyingState (applying),
+          wasSuppressing (get (suppressTracking)), wasApplying (get (applying))
     {
         set (suppressChangeTracking, true);
         set (isApplyingState, true);
@@ -35,11 +37,16 @@ public:
 
     ~ScopedLoadingFlags()
     {
-        set (isApplyingState, false);
-        set (suppressChangeTracking, false);
+        set (isApplyingState, wasApplying);
+        set (suppressChangeTracking, wasSuppressing);
     }
 
 private:
+    static bool get (const bool* flag) noexcept
+    {
+        return flag != nullptr && *flag;
+    }
+
     static void set (bool* flag, bool value) noexcept
     {
         if (flag != nullptr)
@@ -48,6 +55,7 @@ private:
 
     bool* suppressChangeTracking;
     bool* isApplyingState;
+    bool wasSuppressing, wasApplying;
 
     JUCE_DECLARE_NON_COPYABLE (ScopedLoadingFlags)
 };
