@@ -73,6 +73,7 @@ RuvellesBrunolixAudioProcessorEditor::OrvantaGlobalMouseCloser::~OrvantaGlobalMo
 //==============================================================================
 RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (RuvellesBrunolixAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
+      OrvDialog::DialogHostStack (static_cast<juce::Component&> (*this)),
       audioProcessor (p),
       presetManager (p.presetManager.get()),
       calloutLookAndFeel (sharedCalloutLookAndFeel())

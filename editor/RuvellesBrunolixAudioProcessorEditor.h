@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "components/BarButton.h"
+#include "components/DialogHostStack.h"
 #include "components/EmbeddedFonts.h"
 #include "components/EphemeralOverlay.h"
 #include "components/IOVerticalSlider.h"
@@ -66,6 +67,7 @@ public:
     the input and output faders with their meters, the footswitch and LED, the top bar, and the info and
     advanced panels. It follows the processor by polling from its own 16 ms timer. */
 class RuvellesBrunolixAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                             public OrvDialog::DialogHostStack,
                                              public juce::Button::Listener,
                                              public juce::ChangeListener,
                                              public juce::AsyncUpdater,
@@ -187,7 +189,6 @@ public:
     void flashButton (juce::Component* button, float strength);
     /** Pulses `buttonFlash` over a control in the given colour, then keeps an open dialog above it. */
     void flashOver (juce::Component& target, juce::Colour colour, float strength, int pulses);
-    void keepTopDialogInFront();
     void stepPreset (int direction);
     void togglePresetMenu();
     bool isShortcutAllowed() const;
@@ -237,8 +238,14 @@ public:
     void closeStateMenu();
     void closePresetMenu();
     void releaseMenuHoverLock();
-    void updateDialogStack();
-    bool isTextEditorFocused() const;
+
+    // Dialog stack: the open in-window dialogs, the last one on top and focused.
+    using OrvDialog::DialogHostStack::pushDialogHost;
+    using OrvDialog::DialogHostStack::removeDialogHost;
+    using OrvDialog::DialogHostStack::updateDialogStack;
+    using OrvDialog::DialogHostStack::isTextEditorFocused;
+    /** Keeps an open dialog above whatever was just brought to the front. */
+    void keepTopDialogInFront();
 
     //==============================================================================
     std::array<SlotCache, 2> slotCache;
@@ -274,9 +281,9 @@ public:
     int numOutputChannels = -1;
     juce::uint32 lastMeterPullMs = 0;
 
-    std::vector<std::unique_ptr<juce::Component>> dialogHosts;
-    int dialogCount = 0;
-    juce::Component::SafePointer<juce::Component> topDialogHost;
+    using OrvDialog::DialogHostStack::dialogHosts;
+    using OrvDialog::DialogHostStack::dialogCount;
+    using OrvDialog::DialogHostStack::topDialogHost;
 
     juce::Image ledImage, knobImage, bypassSwitchImage;
     juce::ImageComponent bypassLed;

@@ -221,9 +221,3 @@ void RuvellesBrunolixAudioProcessorEditor::flashOver (juce::Component& target, j
     buttonFlash.flash (flashRiseMs, flashFallMs, juce::jlimit (0.0f, 1.0f, strength), pulses);
     keepTopDialogInFront();
 }
-
-void RuvellesBrunolixAudioProcessorEditor::keepTopDialogInFront()
-{
-    if (dialogCount > 0 && topDialogHost != nullptr)
-        topDialogHost->toFront (true);
-}

@@ -69,11 +69,7 @@ void RuvellesBrunolixAudioProcessorEditor::restackOverlays()
         if (auto* callout = dynamic_cast<juce::CallOutBox*> (menu); callout != nullptr && callout->isShowing())
             callout->toFront (true);
 
-    if (dialogCount >= 1 && topDialogHost != nullptr)
-    {
-        topDialogHost->setBounds (getLocalBounds());
-        topDialogHost->toFront (true);
-    }
+    keepTopDialogInFront();
 }
 
 void RuvellesBrunolixAudioProcessorEditor::paint (juce::Graphics& g)

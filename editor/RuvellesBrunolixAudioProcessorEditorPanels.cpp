@@ -204,25 +204,3 @@ void RuvellesBrunolixAudioProcessorEditor::closeStateMenu()
 {
     dismissCallout (stateMenu);
 }
-
-bool RuvellesBrunolixAudioProcessorEditor::isTextEditorFocused() const
-{
-    for (auto* c = juce::Component::getCurrentlyFocusedComponent(); c != nullptr; c = c->getParentComponent())
-        if (dynamic_cast<juce::TextEditor*> (c) != nullptr)
-            return true;
-
-    return false;
-}
-
-void RuvellesBrunolixAudioProcessorEditor::updateDialogStack()
-{
-    dialogCount = (int) dialogHosts.size();
-    topDialogHost = dialogHosts.empty() ? nullptr : dialogHosts.back().get();
-
-    if (auto* top = topDialogHost.getComponent())
-    {
-        top->setBounds (getLocalBounds());
-        top->toFront (true);
-        top->grabKeyboardFocus();
-    }
-}

@@ -236,16 +236,16 @@ RuvellesBrunolixAudioProcessorEditor::~RuvellesBrunolixAudioProcessorEditor()
         closePresetMenu();
         closeStateMenu();
         detachLiveCallbacks();
-        dialogHosts.clear();
+
+        // No result is delivered: one posted earlier (an Escape, a Return) finds its host gone.
+        clearDialogHosts();
         updateDialogStack();
     }
     else
     {
         presetMenu = nullptr;
         stateMenu = nullptr;
-        dialogHosts.clear();
-        topDialogHost = nullptr;
-        dialogCount = 0;
+        clearDialogHosts();
     }
 
     // The ancestors outlive the editor, so they must not keep calling it.
