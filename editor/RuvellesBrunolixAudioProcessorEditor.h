@@ -343,6 +343,9 @@ public:
     juce::Label versionLabel;
     juce::ComponentAnimator animator;
 
+    /** Removes a preset file, true when it is gone; tests put a failing one in its place. */
+    std::function<bool (const juce::File&)> removePresetFile { [] (const juce::File& file) { return file.deleteFile(); } };
+
     /** Opens a page in the default browser; tests put their own in its place. */
     std::function<void (const juce::URL&)> openWebPage { [] (const juce::URL& url) { url.launchInDefaultBrowser(); } };
 
