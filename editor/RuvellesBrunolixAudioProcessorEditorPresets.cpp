@@ -152,6 +152,21 @@ void RuvellesBrunolixAudioProcessorEditor::showPresetMenu()
 
     const EditorPointer safeThis (this);
 
+    // The save and delete rows close the call-out before their dialog opens over the window.
+    const auto closeMenuThen = [safeThis] (void (RuvellesBrunolixAudioProcessorEditor::*flow)())
+    {
+        return [safeThis, flow]
+        {
+            if (safeThis == nullptr)
+                return;
+
+            if (auto* box = dynamic_cast<juce::CallOutBox*> (safeThis->presetMenu.getComponent()))
+                box->dismiss();
+
+            (safeThis.getComponent()->*flow)();
+        };
+    };
+
     auto content = std::make_unique<OrvDialog::PresetCalloutContent> (
         std::move (rows),
         [safeThis] (const juce::String& presetId)
@@ -159,26 +174,8 @@ void RuvellesBrunolixAudioProcessorEditor::showPresetMenu()
             if (safeThis != nullptr)
                 safeThis->loadPreset (presetId);
         },
-        [safeThis]
-        {
-            if (safeThis == nullptr)
-                return;
-
-            if (auto* box = dynamic_cast<juce::CallOutBox*> (safeThis->presetMenu.getComponent()))
-                box->dismiss();
-
-            safeThis->showSavePresetDialog();
-        },
-        [safeThis]
-        {
-            if (safeThis == nullptr)
-                return;
-
-            if (auto* box = dynamic_cast<juce::CallOutBox*> (safeThis->presetMenu.getComponent()))
-                box->dismiss();
-
-            safeThis->showDeletePresetDialog();
-        },
+        closeMenuThen (&RuvellesBrunolixAudioProcessorEditor::showSavePresetDialog),
+        closeMenuThen (&RuvellesBrunolixAudioProcessorEditor::showDeletePresetDialog),
         deleteAllowed,
         &categoryExpanded);
 

@@ -124,16 +124,10 @@ TEST (EditorPresetSave, AnExistingNameAsksFirstAndOnlyOverwriteReplacesTheFile)
     }
 }
 
-struct InvalidNameCase
+struct InvalidNameCase : NamedCase
 {
-    const char* name;
     const char* typed;
 };
-
-std::ostream& operator<< (std::ostream& out, const InvalidNameCase& c)
-{
-    return out << c.name;
-}
 
 class EditorPresetInvalidName : public ::testing::TestWithParam<InvalidNameCase> {};
 
@@ -160,22 +154,16 @@ TEST_P (EditorPresetInvalidName, IsRefusedWithItsDialogAndSavesNothing)
 INSTANTIATE_TEST_SUITE_P (Names, EditorPresetInvalidName,
                           ::testing::Values (InvalidNameCase { "Spaces", "    " }, InvalidNameCase { "Dots", "..." },
                                              InvalidNameCase { "DeviceName", "CON" }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          CaseName());
 
 /** Running as root passes every write-access check, so the failures are made by putting something
     the save cannot get past where it writes. */
-struct SaveFailureCase
+struct SaveFailureCase : NamedCase
 {
-    const char* name;
     std::function<void (PresetWindow&)> block;
     const char* title;
     const char* message;
 };
-
-std::ostream& operator<< (std::ostream& out, const SaveFailureCase& c)
-{
-    return out << c.name;
-}
 
 class EditorPresetSaveFailure : public ::testing::TestWithParam<SaveFailureCase> {};
 
@@ -219,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P (
                               ASSERT_TRUE (d.userFile ("Blocked").getChildFile ("keep").create().wasOk());
                           },
                           "Commit Error", "The preset file could not replace the target file." }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    CaseName());
 
 //==============================================================================
 TEST (EditorPresetDelete, ConfirmedDeleteRemovesTheFileAndLoadsDefaultAndCancelKeepsIt)
@@ -303,18 +291,12 @@ TEST (EditorPresetDelete, TheConfirmationDeletesThePresetItNamedWhateverTheSlotH
     EXPECT_EQ (d.currentId(), "User/Later") << "the slot keeps the preset it moved on to";
 }
 
-struct DeleteCase
+struct DeleteCase : NamedCase
 {
-    const char* name;
     const char* slotId;
     const char* removed; // below the presets folder, or empty
     const char* kept;    // below the presets folder, or empty
 };
-
-std::ostream& operator<< (std::ostream& out, const DeleteCase& c)
-{
-    return out << c.name;
-}
 
 class EditorPresetDeleteTarget : public ::testing::TestWithParam<DeleteCase> {};
 
@@ -345,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P (Files, EditorPresetDeleteTarget,
                           ::testing::Values (DeleteCase { "BareNameIsTheRootFile", "Twin", "Twin.orv", "User/Twin.orv" },
                                              DeleteCase { "UserIdIsTheUserFile", "User/Twin", "User/Twin.orv", "Twin.orv" },
                                              DeleteCase { "ThirdFolderStays", "Other/Thing", "", "Other/Thing.orv" }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          CaseName());
 
 TEST (EditorPresetDelete, AFailedDeleteSaysSoAndKeepsTheSlot)
 {

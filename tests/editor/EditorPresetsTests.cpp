@@ -160,16 +160,10 @@ TEST (EditorPresetLoad, TheLiveBypassHoldsThroughoutTheLoadWhicheverWayTheFileDi
     }
 }
 
-struct BrokenFileCase
+struct BrokenFileCase : NamedCase
 {
-    const char* name;
     std::function<void (const juce::File&)> spoil;
 };
-
-std::ostream& operator<< (std::ostream& out, const BrokenFileCase& c)
-{
-    return out << c.name;
-}
 
 class EditorPresetLoadError : public ::testing::TestWithParam<BrokenFileCase> {};
 
@@ -221,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P (
                              juce::MemoryBlock big (2 * 1024 * 1024, true);
                              f.replaceWithData (big.getData(), big.getSize());
                          } }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    CaseName());
 
 //==============================================================================
 /** A preset lying directly in the presets folder and a user preset of the same name: each row

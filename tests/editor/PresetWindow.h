@@ -6,10 +6,33 @@
 #include "components/PresetCalloutContent.h"
 #include "engine/PresetManager.h"
 
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace brunolix::test
 {
+/** The first field of every table case: the name it shows in ctest and in failure messages. */
+struct NamedCase
+{
+    const char* name;
+};
+
+inline std::ostream& operator<< (std::ostream& out, const NamedCase& c)
+{
+    return out << c.name;
+}
+
+/** Names each instantiated case after its NamedCase. */
+struct CaseName
+{
+    template <typename Case>
+    std::string operator() (const ::testing::TestParamInfo<Case>& info) const
+    {
+        return info.param.name;
+    }
+};
+
 /** The shown window with the preset folders at hand: opens the preset call-out and clicks its rows
     and the dialogs' buttons through the window's peer, as a user would. */
 struct PresetWindow : WindowDriver
