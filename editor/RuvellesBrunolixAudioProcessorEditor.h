@@ -234,10 +234,16 @@ public:
     void setAdvancedPanelOpen (bool open);
     void setGlobalMouseCloserActive (bool active);
     bool shouldCloseInfoPanel (juce::Point<int> screenPoint) const;
-    void showStateMenu (int slot, BarButton& anchor);
-    void closeStateMenu();
     void closePresetMenu();
     void releaseMenuHoverLock();
+
+    // State menu and clipboard: the call-out on a right-clicked slot button. The slot is clamped to 0..1;
+    // each action returns false, and changes nothing, when the processor refuses it.
+    void showStateMenu (int slot, BarButton& anchor);
+    void closeStateMenu();
+    bool copySlotStateToClipboard (int slot);
+    bool pasteStateIntoSlot (int slot);
+    bool resetSlotToDefault (int slot);
 
     // Dialog stack: the open in-window dialogs, the last one on top and focused.
     using OrvDialog::DialogHostStack::pushDialogHost;

@@ -195,12 +195,3 @@ void RuvellesBrunolixAudioProcessorEditor::closePresetMenu()
     if (onMessageThread && ! isClosing)
         releaseMenuHoverLock();
 }
-
-void RuvellesBrunolixAudioProcessorEditor::showStateMenu (int, BarButton&)
-{
-}
-
-void RuvellesBrunolixAudioProcessorEditor::closeStateMenu()
-{
-    dismissCallout (stateMenu);
-}

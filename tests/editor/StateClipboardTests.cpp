@@ -2,7 +2,7 @@
 
 #include "editor/StateClipboard.h"
 #include "engine/SlotBlob.h"
-#include "engine/SlotTestHelpers.h"
+#include "tests/editor/ClipboardTestData.h"
 
 #include <atomic>
 #include <functional>
@@ -17,47 +17,6 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
 const juce::Identifier stateType ("BRUNOLIXParamsV3_RESET");
-
-juce::String presetOf (RuvellesBrunolixAudioProcessor& p, int slot)
-{
-    juce::String a, b;
-    p.getSlotPresetNames (a, b);
-    return slot == 0 ? a : b;
-}
-
-std::vector<float> baselineOf (RuvellesBrunolixAudioProcessor& p, int slot)
-{
-    return { p.slotBaseline[(size_t) slot].begin(), p.slotBaseline[(size_t) slot].end() };
-}
-
-/** Everything a paste could change in a processor. */
-struct ProcessorPicture
-{
-    ParameterSnapshot values;
-    juce::String presetA, presetB;
-    std::vector<float> baselineA, baselineB;
-    bool hasBaselineA, hasBaselineB, dirtyA, dirtyB;
-    juce::MemoryBlock blobA, blobB;
-
-    explicit ProcessorPicture (RuvellesBrunolixAudioProcessor& p)
-        : values (snapshot (p)), presetA (presetOf (p, 0)), presetB (presetOf (p, 1)),
-          baselineA (baselineOf (p, 0)), baselineB (baselineOf (p, 1)),
-          hasBaselineA (p.slotHasBaseline[0]), hasBaselineB (p.slotHasBaseline[1]),
-          dirtyA (p.slotDirty[0]), dirtyB (p.slotDirty[1])
-    {
-        const juce::SpinLock::ScopedLockType lock (p.slotBlobLock);
-        blobA = p.slotBlob[0];
-        blobB = p.slotBlob[1];
-    }
-
-    bool operator== (const ProcessorPicture& o) const
-    {
-        return values == o.values && presetA == o.presetA && presetB == o.presetB
-               && baselineA == o.baselineA && baselineB == o.baselineB
-               && hasBaselineA == o.hasBaselineA && hasBaselineB == o.hasBaselineB
-               && dirtyA == o.dirtyA && dirtyB == o.dirtyB && blobA == o.blobA && blobB == o.blobB;
-    }
-};
 
 juce::MemoryBlock exportedSlot (RuvellesBrunolixAudioProcessor& p, int slot)
 {
@@ -133,28 +92,6 @@ TEST (StateClipboardCopyPaste, AFailedExportLeavesTheClipboardAsItWas)
 }
 
 //==============================================================================
-juce::MemoryBlock framed (const void* text, size_t bytes, juce::int64 declaredLength)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) declaredLength);
-    out.write (text, bytes);
-    return out.getMemoryBlock();
-}
-
-juce::MemoryBlock framedText (const char* text, juce::int64 extraDeclared = 0)
-{
-    const auto bytes = std::strlen (text);
-    return framed (text, bytes, (juce::int64) bytes + extraDeclared);
-}
-
-juce::MemoryBlock validBlobOf (const juce::String& type, int padding = 0)
-{
-    juce::XmlElement xml (type);
-    xml.setAttribute ("pad", juce::String::repeatedString ("x", padding));
-    return wrapXml (xml);
-}
-
 struct GarbageCase
 {
     const char* name;
@@ -181,14 +118,7 @@ TEST_P (StateClipboardGarbage, MakesPasteUnavailableAndAForcedPasteChangesNothin
 
 INSTANTIATE_TEST_SUITE_P (Data, StateClipboardGarbage, ::testing::Values (
     GarbageCase { "Empty", [] { return juce::MemoryBlock(); } },
-    GarbageCase { "RandomBytes", []
-    {
-        juce::Random random (13);
-        juce::MemoryBlock block (4096);
-        for (size_t i = 0; i < block.getSize(); ++i)
-            block[i] = (char) random.nextInt (256);
-        return block;
-    } },
+    GarbageCase { "RandomBytes", [] { return randomBytes (13, 4096); } },
     GarbageCase { "HeaderOnly", [] { return framed ("", 0, 0); } },
     GarbageCase { "NegativeLength", [] { return framed ("<a/>", 4, -4); } },
     // A four-byte sequence cut after its lead byte, the last byte of the data: reading it runs
