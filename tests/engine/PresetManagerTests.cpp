@@ -374,6 +374,25 @@ TEST_F (PresetManagerTest, LoadingAppliesTheFileAndReportsItsId)
     EXPECT_EQ (loadedIds, juce::StringArray ({ "User/Drums/Kick", "Factory/Default" }));
 }
 
+TEST_F (PresetManagerTest, FlagsTheCallerHoldsAroundALoadStayHeldAfterIt)
+{
+    const auto file = user().getChildFile ("Held.orv");
+    writeText (file, presetText ("BRUNOLIXParamsV3_RESET", param ("ts9DriveKnob", 7.0) + param ("bypassOn", 1.0)));
+
+    for (const auto* path : { "Held.orv", "Missing.orv" })
+    {
+        applying = suppressTracking = true;
+        manager->loadPresetFile (user().getChildFile (path));
+        EXPECT_TRUE (applying) << path << ": audio must stay held until the caller lets go";
+        EXPECT_TRUE (suppressTracking) << path;
+    }
+
+    applying = suppressTracking = false;
+    EXPECT_TRUE (manager->loadPresetFile (file));
+    EXPECT_FALSE (applying);
+    EXPECT_FALSE (suppressTracking);
+}
+
 TEST_F (PresetManagerTest, LoadingSomethingElseChangesNothing)
 {
     set (ParamIDs::drive, 3.0f);
