@@ -77,6 +77,24 @@ TEST (EditorPresetMenu, AToggleThatClosesHoldsTheReopenBackFor220Ms)
     EXPECT_TRUE (pumpMessagesUntil ([&] { return d.box() != nullptr; }, 2000)) << "the guard never let go";
 }
 
+TEST (EditorPresetMenu, PTogglesItAndEscapeClosesIt)
+{
+    PresetWindow d;
+    ASSERT_TRUE (d.focusEditor());
+
+    d.key (charKey ('p'));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return d.box() != nullptr && d.box()->isShowing(); }, 2000)) << "P opens it";
+    d.key (charKey ('p'));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return d.box() == nullptr; }, 2000)) << "P closes it again";
+
+    pumpMessages (260);
+    d.key (charKey ('p'));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return d.box() != nullptr && d.box()->isShowing(); }, 2000));
+    d.key (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return d.box() == nullptr; }, 2000)) << "Escape closes it";
+    EXPECT_FALSE ((bool) d.editor().presetDisplayButton.getProperties()["menuHoverLock"]);
+}
+
 TEST (EditorPresetMenu, ARowLoadsItsPresetAndAUserPresetMayBeDeleted)
 {
     PresetWindow d;
