@@ -127,22 +127,14 @@ struct DialogWindow
 };
 
 //==============================================================================
-struct DialogCase
+struct DialogCase : NamedCase
 {
-    const char* name;
     Kind kind;
     std::vector<Action> actions;
     Results expected;
 };
 
-std::ostream& operator<< (std::ostream& out, const DialogCase& c)
-{
-    return out << c.name;
-}
-
-class DialogInTheWindow : public ::testing::TestWithParam<DialogCase>
-{
-};
+using DialogInTheWindow = ::testing::TestWithParam<DialogCase>;
 
 TEST_P (DialogInTheWindow, DeliversExactlyOneResultOfTheRightKind)
 {
@@ -266,22 +258,14 @@ TEST (EditorDialogStack, ShortcutsStandAsideWhileADialogIsOpen)
 }
 
 //==============================================================================
-struct ClosingCase
+struct ClosingCase : NamedCase
 {
-    const char* name;
     Kind kind;
     std::vector<Action> beforeClosing;
     bool editorFirst;
 };
 
-std::ostream& operator<< (std::ostream& out, const ClosingCase& c)
-{
-    return out << c.name;
-}
-
-class WindowClosingWithADialog : public ::testing::TestWithParam<ClosingCase>
-{
-};
+using WindowClosingWithADialog = ::testing::TestWithParam<ClosingCase>;
 
 TEST_P (WindowClosingWithADialog, NeitherCrashesNorDelivers)
 {

@@ -180,9 +180,8 @@ TEST (EditorStateMenu, CopiedInOneInstancePastedInAnotherSoundsTheSame)
 }
 
 //==============================================================================
-struct RowCase
+struct RowCase : NamedCase
 {
-    const char* name;
     int slot;
     int liveSlot;
     const char* row;
@@ -191,11 +190,6 @@ struct RowCase
     std::function<void (StateMenuWindow&)> check;
     bool prepare = true;
 };
-
-std::ostream& operator<< (std::ostream& out, const RowCase& c)
-{
-    return out << c.name;
-}
 
 float defaultDrive (StateMenuWindow& w)
 {
@@ -245,9 +239,7 @@ const RowCase rowCases[] {
       [] (StateMenuWindow&) { EXPECT_EQ (StateClipboard::getInstance().read().presetId, "User/Clip"); }, false },
 };
 
-class StateMenuRow : public ::testing::TestWithParam<RowCase>
-{
-};
+using StateMenuRow = ::testing::TestWithParam<RowCase>;
 
 TEST_P (StateMenuRow, ActsOnTheRightClickedSlotThenCloses)
 {
@@ -276,20 +268,12 @@ INSTANTIATE_TEST_SUITE_P (Editor, StateMenuRow, ::testing::ValuesIn (rowCases),
                           [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 //==============================================================================
-struct GarbageCase
+struct GarbageCase : NamedCase
 {
-    const char* name;
     std::function<juce::MemoryBlock()> make;
 };
 
-std::ostream& operator<< (std::ostream& out, const GarbageCase& c)
-{
-    return out << c.name;
-}
-
-class StateMenuGarbage : public ::testing::TestWithParam<GarbageCase>
-{
-};
+using StateMenuGarbage = ::testing::TestWithParam<GarbageCase>;
 
 TEST_P (StateMenuGarbage, LeavesPasteDisabledAndAForcedPasteChangesNothing)
 {
@@ -358,6 +342,20 @@ TEST (EditorStateMenu, OnlyOneCallOutIsOpenAtATime)
     EXPECT_TRUE (pumpMessagesUntil ([&] { return second == nullptr; }, waitMs));
     EXPECT_EQ (w.shownCallouts(), 1);
     EXPECT_EQ (w.rows()[0]->getButtonText(), "Copy A to B");
+
+    // The preset call-out makes way for the state menu too.
+    auto& e = w.editor();
+    auto presetContent = std::make_unique<juce::Component>();
+    presetContent->setSize (120, 80);
+    auto& presetBox = juce::CallOutBox::launchAsynchronously (std::move (presetContent), e.presetDisplayButton.getBounds(), &e);
+    e.presetMenu = &presetBox;
+    juce::Component::SafePointer<juce::Component> presetBoxAlive (&presetBox);
+
+    e.showStateMenu (1, e.slotBButton);
+    EXPECT_EQ (e.presetMenu, nullptr);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return presetBoxAlive == nullptr; }, waitMs));
+    EXPECT_EQ (w.shownCallouts(), 1);
+    EXPECT_EQ (w.rows()[0]->getButtonText(), "Copy B to A");
 }
 
 TEST (EditorStateMenu, AnOpenDialogStaysAboveTheMenuAndKeepsTheKeys)
@@ -378,21 +376,13 @@ TEST (EditorStateMenu, AnOpenDialogStaysAboveTheMenuAndKeepsTheKeys)
 }
 
 //==============================================================================
-struct MenuClosingCase
+struct MenuClosingCase : NamedCase
 {
-    const char* name;
     bool rowClickedFirst;
     bool editorFirst;
 };
 
-std::ostream& operator<< (std::ostream& out, const MenuClosingCase& c)
-{
-    return out << c.name;
-}
-
-class WindowClosingWithTheStateMenu : public ::testing::TestWithParam<MenuClosingCase>
-{
-};
+using WindowClosingWithTheStateMenu = ::testing::TestWithParam<MenuClosingCase>;
 
 TEST_P (WindowClosingWithTheStateMenu, NeitherCrashesNorActsOnTheGoneWindow)
 {

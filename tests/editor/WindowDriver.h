@@ -2,6 +2,7 @@
 
 #include "tests/editor/EditorTestSupport.h"
 
+#include <ostream>
 #include <string>
 
 namespace brunolix::test
@@ -88,6 +89,14 @@ struct WindowDriver
 
     EditorRig rig { false };
     juce::int64 eventTime = juce::Time::currentTimeMillis();
+};
+
+/** The base of a table case: gtest prints the case, and names it in ctest, by its name. */
+struct NamedCase
+{
+    const char* name;
+
+    friend std::ostream& operator<< (std::ostream& out, const NamedCase& c) { return out << c.name; }
 };
 
 inline juce::KeyPress charKey (char c, juce::ModifierKeys mods = {})
