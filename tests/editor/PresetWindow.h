@@ -6,24 +6,12 @@
 #include "components/PresetCalloutContent.h"
 #include "engine/PresetManager.h"
 
-#include <ostream>
 #include <string>
 #include <vector>
 
 namespace brunolix::test
 {
-/** The first field of every table case: the name it shows in ctest and in failure messages. */
-struct NamedCase
-{
-    const char* name;
-};
-
-inline std::ostream& operator<< (std::ostream& out, const NamedCase& c)
-{
-    return out << c.name;
-}
-
-/** Names each instantiated case after its NamedCase. */
+/** Names each instantiated table case after its NamedCase. */
 struct CaseName
 {
     template <typename Case>
