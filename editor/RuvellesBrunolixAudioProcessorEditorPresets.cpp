@@ -201,15 +201,9 @@ void RuvellesBrunolixAudioProcessorEditor::showPresetMenu()
     box.addComponentListener (this);
     box.setSize (presetMenuWidth, height);
 
-    auto topLeft = localPointToGlobal (juce::Point<int> (x, top));
-
-    if (auto* parent = box.getParentComponent())
-        topLeft = parent->getLocalPoint (nullptr, topLeft);
-
-    box.setTopLeftPosition (topLeft);
-    contentPointer->setFixedAnchor (topLeft);
-
+    // Placed now, and again once JUCE has had its own say about where a call-out goes.
     const PresetMenuPlacer placer { safeThis, &box, contentPointer, x, top };
+    placer();
 
     for (const auto delayMs : presetMenuPlaceAgainMs)
         juce::Timer::callAfterDelay (delayMs, placer);
