@@ -80,8 +80,9 @@ juce::String RuvellesBrunolixAudioProcessorEditor::readPresetFolderSignature() c
     for (const auto& file : root.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, true,
                                                  juce::String ("*") + PresetFile::fileExtension,
                                                  juce::File::FollowSymlinks::noCycles))
-        lines.add (file.getRelativePathFrom (root) + "|"
-                   + juce::String (file.getLastModificationTime().toMilliseconds()));
+        if (PresetManager::isValidUtf8Path (file))
+                lines.add (file.getRelativePathFrom (root) + "|"
+                       + juce::String (file.getLastModificationTime().toMilliseconds()));
 
     lines.sort (false);
     return lines.joinIntoString ("\n");

@@ -6,6 +6,7 @@
 #include "engine/SlotBlob.h"
 
 #include <atomic>
+#include <cstring>
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
  #include <pwd.h>
@@ -129,6 +130,14 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& parameterTree,
 PresetManager::~PresetManager() = default;
 
 //==============================================================================
+bool PresetManager::isValidUtf8Path (const juce::File& file)
+{
+    // JUCE keeps a directory entry's name as the raw bytes it was given; only the byte check may
+    // look at them before they are known to be text.
+    const auto* bytes = file.getFullPathName().toRawUTF8();
+    return juce::CharPointer_UTF8::isValidString (bytes, (int) std::strlen (bytes));
+}
+
 juce::StringArray PresetManager::getAllPresetIds() const
 {
     juce::StringArray ids;
@@ -138,7 +147,8 @@ juce::StringArray PresetManager::getAllPresetIds() const
                                                         true,
                                                         "*" + presetExtension,
                                                         juce::File::FollowSymlinks::noCycles))
-        ids.add (getPresetIdForFile (file));
+        if (isValidUtf8Path (file))
+            ids.add (getPresetIdForFile (file));
 
     ids.sort (true);
     return ids;

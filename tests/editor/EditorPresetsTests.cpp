@@ -1,5 +1,6 @@
 #include "tests/editor/PresetWindow.h"
 
+#include <cstdio>
 #include <vector>
 
 using namespace brunolix::test;
@@ -133,6 +134,32 @@ TEST (EditorPresetMenu, FilesChangedOnDiskShowAtTheNextOpeningButNotOnTicks)
     d.click (e.nextPresetButton);
     for (const auto& entry : e.presetList)
         EXPECT_NE (entry.id, "User/From Elsewhere") << "a browse step reads the folders again";
+}
+
+TEST (EditorPresetMenu, AFileNameThatIsNotUtf8LeavesTheListAndTheRowsWhole)
+{
+    PresetWindow d;
+    ASSERT_TRUE (d.manager().saveUserPreset ("My Sound").wasOk());
+
+    // Written with the raw bytes of the name, past JUCE's text functions, as another program would.
+    const auto folder = d.userFolder().getFullPathName().toStdString();
+    for (const auto* name : { "/Bad\xff\xfeName.orv", "/Cut\xc3.orv" })
+        if (auto* f = std::fopen ((folder + name).c_str(), "wb"))
+            std::fclose (f);
+
+    d.openMenu();
+    const auto rows = d.rowTexts();
+    EXPECT_TRUE (rows.contains ("My Sound")) << rows.joinIntoString ("|");
+    EXPECT_EQ (rows[rows.size() - 1], "Delete Current Preset");
+
+    for (const auto& entry : d.editor().presetList)
+        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (entry.id.toRawUTF8(), 1 << 20)) << entry.id;
+
+    d.clickRow (PresetMenuRow::preset, "User/My Sound");
+    EXPECT_EQ (d.currentId(), "User/My Sound");
+    d.click (d.editor().nextPresetButton);
+    d.click (d.editor().nextPresetButton);
+    d.click (d.editor().nextPresetButton);
 }
 
 //==============================================================================

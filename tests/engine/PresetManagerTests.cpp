@@ -7,6 +7,7 @@
 #include "engine/RuvellesBrunolixAudioProcessor.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <pwd.h>
 #include <sys/resource.h>
@@ -187,6 +188,10 @@ TEST_F (PresetManagerTest, ListsEveryPresetSortedIgnoringCase)
     writeText (user().getChildFile ("notes.txt"), "x");
     // The leftover of an interrupted save is not a preset.
     writeText (user().getChildFile (".Lead_temp1a2b3c4d.orv"), "x");
+    // Names another program wrote that are not UTF-8 never become ids.
+    for (const auto* name : { "/Bad\xff\xfeName.orv", "/Cut\xc3.orv" })
+        if (auto* f = std::fopen ((user().getFullPathName().toStdString() + name).c_str(), "wb"))
+            std::fclose (f);
 
     EXPECT_EQ (manager->getAllPresetIds(),
                juce::StringArray ({ "Factory/Default", "User/a", "User/B", "User/Drums/Snare", "x" }));
