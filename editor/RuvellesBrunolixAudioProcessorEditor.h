@@ -182,12 +182,41 @@ public:
     void togglePresetMenu();
     bool isShortcutAllowed() const;
 
-    // Presets
+    // Presets: the list, the call-out, load and browse
     void refreshPresetList();
+    /** Reads the list again when preset files were added, removed or changed since it was read. */
+    void refreshPresetListIfFilesChanged();
+    juce::String readPresetFolderSignature() const;
+    PresetMenuModel buildPresetMenuModel() const;
+    bool presetFileExists (const juce::String& presetId) const;
+    juce::String findFallbackPresetId();
+    /** The file a listed id stands for: a bare id is the file directly in the presets folder when
+        there is one, as the list shows it; otherwise the manager's answer. */
+    juce::File resolvePresetFile (const juce::String& presetId) const;
     void loadPreset (const juce::String& presetId);
+    /** Loads a preset file with the live bypass kept throughout; false, changing nothing, when the
+        file is not a readable preset. */
+    bool applyPresetFileKeepingBypass (const juce::File& file);
     void showPresetMenu();
     void blockPresetMenuReopen();
     bool isPresetMenuReopenBlocked() const;
+
+    // Presets: save, overwrite and delete
+    void showSavePresetDialog();
+    void onSaveNameEntered (int result, const juce::String& text);
+    void savePresetAndSelect (const juce::String& name);
+    void showDeletePresetDialog();
+    /** Deletes the preset the confirmation named, whatever the slot holds by now. */
+    void onDeleteConfirmed (int result, const juce::String& presetId);
+    /** A dialog that only informs: one "OK" button, nothing on close. */
+    void showPresetNotice (const juce::String& title, const juce::String& message);
+
+    static constexpr const char* presetLoadErrorTitle = "Preset Not Loaded";
+    static constexpr const char* presetLoadErrorMessage =
+        "The preset file could not be read. It may be damaged or unreadable; nothing was changed.";
+    static constexpr const char* presetDeleteErrorTitle = "Preset Not Deleted";
+    static constexpr const char* presetDeleteErrorMessage =
+        "The preset file could not be deleted. Check folder permissions.";
 
     // Panels, call-outs and dialogs
     void toggleInfoPanel();
@@ -239,6 +268,8 @@ public:
     std::vector<PresetListEntry> presetList;
     bool presetListLoaded = false;
     std::map<juce::String, bool> categoryExpanded;
+    /** Names and modification times of the preset files when the list was last read. */
+    juce::String presetListSignature;
 
     bool slotNamesChanged = false;
     int numInputChannels = -1;
@@ -310,6 +341,9 @@ public:
     bool bypassDimShown = false;
     juce::Label versionLabel;
     juce::ComponentAnimator animator;
+
+    /** Removes a preset file, true when it is gone; tests put a failing one in its place. */
+    std::function<bool (const juce::File&)> removePresetFile { [] (const juce::File& file) { return file.deleteFile(); } };
 
     /** Opens a page in the default browser; tests put their own in its place. */
     std::function<void (const juce::URL&)> openWebPage { [] (const juce::URL& url) { url.launchInDefaultBrowser(); } };

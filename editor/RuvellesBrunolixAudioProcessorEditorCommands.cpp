@@ -1,7 +1,5 @@
 #include "editor/RuvellesBrunolixAudioProcessorEditor.h"
 
-#include "engine/PresetManager.h"
-
 namespace
 {
 constexpr float clickFlashStrength = 0.4f;
@@ -9,11 +7,6 @@ constexpr int flashRiseMs = 60;
 constexpr int flashFallMs = 260;
 constexpr float defaultFlashCornerRadius = 12.0f;
 constexpr juce::uint32 clickFlashArgb = 0xFFFFFFFF;
-
-constexpr juce::uint32 presetMenuReopenGuardMs = 220;
-constexpr int presetLoadFlashInMs = 50;
-constexpr int presetLoadFlashOutMs = 300;
-constexpr float presetLoadFlashPeak = 0.4f;
 } // namespace
 
 //==============================================================================
@@ -65,51 +58,6 @@ void RuvellesBrunolixAudioProcessorEditor::buttonClicked (juce::Button* button)
                                              if (safe != nullptr)
                                                  safe->updateChannelModeButton();
                                          });
-    }
-}
-
-void RuvellesBrunolixAudioProcessorEditor::stepPreset (int direction)
-{
-    if (! presetListLoaded)
-        refreshPresetList();
-
-    if (presetManager == nullptr || presetList.empty())
-        return;
-
-    auto id = slotCache[(size_t) juce::jlimit (0, 1, currentSlot)].presetId.trim();
-
-    if (id.isEmpty())
-        id = presetList.front().id;
-
-    const auto n = (int) presetList.size();
-    int index = 0;
-
-    for (int i = 0; i < n; ++i)
-    {
-        if (presetList[(size_t) i].id == id)
-        {
-            index = i;
-            break;
-        }
-    }
-
-    const auto next = (index + (direction < 0 ? -1 : 1) + n) % n;
-    loadPreset (presetList[(size_t) next].id);
-}
-
-void RuvellesBrunolixAudioProcessorEditor::togglePresetMenu()
-{
-    if (isClosing)
-        return;
-
-    if (presetMenu != nullptr)
-    {
-        closePresetMenu();
-        blockPresetMenuReopen();
-    }
-    else if (! isPresetMenuReopenBlocked())
-    {
-        showPresetMenu();
     }
 }
 
@@ -272,78 +220,4 @@ void RuvellesBrunolixAudioProcessorEditor::flashOver (juce::Component& target, j
     buttonFlash.toFront (false);
     buttonFlash.flash (flashRiseMs, flashFallMs, juce::jlimit (0.0f, 1.0f, strength), pulses, millisecondClock());
     keepTopDialogInFront();
-}
-
-//==============================================================================
-// Presets: the minimal list, load and call-out toggle that the buttons and shortcuts need. The
-// preset call-out replaces these with its own.
-
-void RuvellesBrunolixAudioProcessorEditor::refreshPresetList()
-{
-    if (presetManager == nullptr)
-        return;
-
-    presetList = buildPresetList (presetManager->getAllPresetIds());
-    presetListLoaded = true;
-}
-
-void RuvellesBrunolixAudioProcessorEditor::loadPreset (const juce::String& requestedId)
-{
-    if (presetManager == nullptr)
-        return;
-
-    closePresetMenu();
-
-    auto id = requestedId.trim();
-    auto file = id.isNotEmpty() ? presetManager->getPresetFileForId (id) : juce::File();
-
-    if (! file.existsAsFile())
-    {
-        id = PresetManager::defaultPresetId;
-        file = presetManager->getPresetFileForId (id);
-    }
-
-    const auto slot = juce::jlimit (0, 1, currentSlot);
-
-    if (file.existsAsFile())
-    {
-        const auto wasBypassed = bypassParameter != nullptr && bypassParameter->getValue() > 0.5f;
-
-        if (presetManager->loadPresetFile (file))
-        {
-            // A preset never changes the bypass.
-            if (bypassParameter != nullptr && (bypassParameter->getValue() > 0.5f) != wasBypassed)
-                bypassParameter->setValueNotifyingHost (wasBypassed ? 1.0f : 0.0f);
-
-            slotCache[(size_t) slot].presetId = id;
-            audioProcessor.setSlotPresetName (slot, id);
-            syncParameterDrivenUi();
-            updateLimiterButton();
-            updateFilterAndPolarityButtons();
-            updateChannelModeButton();
-
-            presetLoadFlash.setBounds (presetDisplayButton.getBounds());
-            presetLoadFlash.toFront (false);
-            presetLoadFlash.flash (presetLoadFlashInMs, presetLoadFlashOutMs, presetLoadFlashPeak, 1, millisecondClock());
-            keepTopDialogInFront();
-
-            rebaselineSlot (slot);
-        }
-    }
-
-    updatePresetDisplay();
-}
-
-void RuvellesBrunolixAudioProcessorEditor::showPresetMenu()
-{
-}
-
-void RuvellesBrunolixAudioProcessorEditor::blockPresetMenuReopen()
-{
-    presetMenuReopenBlockedUntil = millisecondClock() + presetMenuReopenGuardMs;
-}
-
-bool RuvellesBrunolixAudioProcessorEditor::isPresetMenuReopenBlocked() const
-{
-    return msBetween (millisecondClock(), presetMenuReopenBlockedUntil) > 0;
 }

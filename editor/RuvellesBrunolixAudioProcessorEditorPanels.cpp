@@ -190,5 +190,9 @@ void RuvellesBrunolixAudioProcessorEditor::dismissCallout (juce::Component::Safe
 
 void RuvellesBrunolixAudioProcessorEditor::closePresetMenu()
 {
+    const auto onMessageThread = EditorHelpers::isOnMessageThread();
     dismissCallout (presetMenu);
+
+    if (onMessageThread && ! isClosing)
+        releaseMenuHoverLock();
 }

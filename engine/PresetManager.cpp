@@ -23,13 +23,15 @@ constexpr int installBufferBytes = 8192;
 // Process-wide: however many instances a host creates, the factory presets are installed once.
 std::atomic<bool> factoryPresetsInstalled { false };
 
-// Set while a preset replaces the tree's state, and cleared on every way out, an exception
-// included, so that audio processing and change tracking always resume.
+// Set while a preset replaces the tree's state, and put back on every way out, an exception
+// included, so that audio processing and change tracking always resume. A caller that holds the
+// flags around a load (to put the live bypass back before any block runs) keeps them held.
 class ScopedLoadingFlags
 {
 public:
     ScopedLoadingFlags (bool* suppressTracking, bool* applying) noexcept
-        : suppressChangeTracking (suppressTracking), isApplyingState (applying)
+        : suppressChangeTracking (suppressTracking), isApplyingState (applying),
+          wasSuppressing (get (suppressTracking)), wasApplying (get (applying))
     {
         set (suppressChangeTracking, true);
         set (isApplyingState, true);
@@ -37,11 +39,16 @@ public:
 
     ~ScopedLoadingFlags()
     {
-        set (isApplyingState, false);
-        set (suppressChangeTracking, false);
+        set (isApplyingState, wasApplying);
+        set (suppressChangeTracking, wasSuppressing);
     }
 
 private:
+    static bool get (const bool* flag) noexcept
+    {
+        return flag != nullptr && *flag;
+    }
+
     static void set (bool* flag, bool value) noexcept
     {
         if (flag != nullptr)
@@ -50,6 +57,7 @@ private:
 
     bool* suppressChangeTracking;
     bool* isApplyingState;
+    bool wasSuppressing, wasApplying;
 
     JUCE_DECLARE_NON_COPYABLE (ScopedLoadingFlags)
 };
@@ -124,6 +132,14 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& parameterTree,
 PresetManager::~PresetManager() = default;
 
 //==============================================================================
+bool PresetManager::isValidUtf8Path (const juce::File& file)
+{
+    // JUCE keeps a directory entry's name as the raw bytes it was given; only the byte check may
+    // look at them before they are known to be text.
+    const auto* bytes = file.getFullPathName().toRawUTF8();
+    return juce::CharPointer_UTF8::isValidString (bytes, (int) std::strlen (bytes));
+}
+
 juce::StringArray PresetManager::getAllPresetIds() const
 {
     juce::StringArray ids;
@@ -133,7 +149,8 @@ juce::StringArray PresetManager::getAllPresetIds() const
                                                         true,
                                                         "*" + presetExtension,
                                                         juce::File::FollowSymlinks::noCycles))
-        ids.add (getPresetIdForFile (file));
+        if (isValidUtf8Path (file))
+            ids.add (getPresetIdForFile (file));
 
     ids.sort (true);
     return ids;

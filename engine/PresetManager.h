@@ -28,7 +28,8 @@ public:
     ~PresetManager();
 
     //==============================================================================
-    /** Every preset id below the presets folder, sorted ignoring case. */
+    /** Every preset id below the presets folder, sorted ignoring case. A file whose path is not
+        valid UTF-8 (written by another program) is left out: no text function ever sees it. */
     juce::StringArray getAllPresetIds() const;
 
     /** The file of a preset id or a bare name; it need not exist. An id that would lead outside the
@@ -71,6 +72,9 @@ public:
     bool loadEmbeddedPreset (const juce::String& fileName);
 
     static juce::String getResourceNameForFile (const juce::String& fileName);
+
+    /** True when the path's bytes, as the file system gave them, are valid UTF-8. */
+    static bool isValidUtf8Path (const juce::File& file);
 
     //==============================================================================
     const juce::File& getPresetsRoot() const noexcept { return presetsRoot; }

@@ -6,6 +6,7 @@
 #include "engine/RuvellesBrunolixAudioProcessor.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <pwd.h>
 #include <sys/resource.h>
@@ -186,6 +187,10 @@ TEST_F (PresetManagerTest, ListsEveryPresetSortedIgnoringCase)
     writeText (user().getChildFile ("notes.txt"), "x");
     // The leftover of an interrupted save is not a preset.
     writeText (user().getChildFile (".Lead_temp1a2b3c4d.orv"), "x");
+    // Names another program wrote that are not UTF-8 never become ids.
+    for (const auto* name : { "/Bad\xff\xfeName.orv", "/Cut\xc3.orv" })
+        if (auto* f = std::fopen ((user().getFullPathName().toStdString() + name).c_str(), "wb"))
+            std::fclose (f);
 
     EXPECT_EQ (manager->getAllPresetIds(),
                juce::StringArray ({ "Factory/Default", "User/a", "User/B", "User/Drums/Snare", "x" }));
@@ -371,6 +376,25 @@ TEST_F (PresetManagerTest, LoadingAppliesTheFileAndReportsItsId)
     EXPECT_TRUE (manager->loadPresetFile (root().getChildFile ("Factory/Default.orv")));
     EXPECT_FLOAT_EQ (value (ParamIDs::drive), 5.0f);
     EXPECT_EQ (loadedIds, juce::StringArray ({ "User/Drums/Kick", "Factory/Default" }));
+}
+
+TEST_F (PresetManagerTest, FlagsTheCallerHoldsAroundALoadStayHeldAfterIt)
+{
+    const auto file = user().getChildFile ("Held.orv");
+    writeText (file, presetText ("BRUNOLIXParamsV3_RESET", param ("ts9DriveKnob", 7.0) + param ("bypassOn", 1.0)));
+
+    for (const auto* path : { "Held.orv", "Missing.orv" })
+    {
+        applying = suppressTracking = true;
+        manager->loadPresetFile (user().getChildFile (path));
+        EXPECT_TRUE (applying) << path << ": audio must stay held until the caller lets go";
+        EXPECT_TRUE (suppressTracking) << path;
+    }
+
+    applying = suppressTracking = false;
+    EXPECT_TRUE (manager->loadPresetFile (file));
+    EXPECT_FALSE (applying);
+    EXPECT_FALSE (suppressTracking);
 }
 
 TEST_F (PresetManagerTest, LoadingSomethingElseChangesNothing)
