@@ -23,6 +23,14 @@
    plain fallback elsewhere, so the plug-in runs on every machine of its platform. */
 namespace brunolix
 {
+/** a < b ? a : b: b where the two are unordered, as the SIMD minimum gives it. */
+template <typename Real>
+inline Real laneMin (Real a, Real b) noexcept { return a < b ? a : b; }
+
+/** a > b ? a : b: b where the two are unordered, as the SIMD maximum gives it. */
+template <typename Real>
+inline Real laneMax (Real a, Real b) noexcept { return a > b ? a : b; }
+
 /** Four floats in one register. Comparisons give lane masks (all bits set or clear) that `select`
     takes. */
 struct Float4
@@ -174,7 +182,7 @@ struct Float4
 template <typename T, int N>
 struct Pack
 {
-    std::array<T, N> v;
+    std::array<T, static_cast<size_t> (N)> v;
 
     template <typename Op>
     static Pack map (const Pack& a, const Pack& b, Op op) noexcept
@@ -188,16 +196,11 @@ struct Pack
     friend Pack operator+ (const Pack& a, const Pack& b) noexcept { return map (a, b, [] (T x, T y) { return x + y; }); }
     friend Pack operator- (const Pack& a, const Pack& b) noexcept { return map (a, b, [] (T x, T y) { return x - y; }); }
     friend Pack operator* (const Pack& a, const Pack& b) noexcept { return map (a, b, [] (T x, T y) { return x * y; }); }
+    friend Pack laneMax (const Pack& a, const Pack& b) noexcept { return map (a, b, [] (T x, T y) { return laneMax (x, y); }); }
 };
 
 //==============================================================================
 // The same vocabulary for plain numbers, so templates need not tell the two apart.
-
-template <typename Real>
-inline Real laneMin (Real a, Real b) noexcept { return a < b ? a : b; }
-
-template <typename Real>
-inline Real laneMax (Real a, Real b) noexcept { return a > b ? a : b; }
 
 inline float laneAbs (float a) noexcept { return std::abs (a); }
 inline double laneAbs (double a) noexcept { return std::abs (a); }
@@ -280,5 +283,17 @@ inline T finiteOrZero (T x) noexcept
         return select (laneAbs (x) <= largest, x, Float4::broadcast (0.0f));
     else
         return laneAbs (x) <= largest ? x : T (0);
+}
+
+template <typename T, int N>
+inline Pack<T, N> finiteMagnitude (const Pack<T, N>& p) noexcept
+{
+    return Pack<T, N>::map (p, p, [] (T x, T) { return finiteMagnitude (x); });
+}
+
+template <typename T, int N>
+inline Pack<T, N> finiteOrZero (const Pack<T, N>& p) noexcept
+{
+    return Pack<T, N>::map (p, p, [] (T x, T) { return finiteOrZero (x); });
 }
 } // namespace brunolix

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ChainFilters.h"
+#include "engine/ChainLanes.h"
 #include "engine/Dynamics.h"
 #include "engine/ParameterLayout.h"
 
@@ -13,8 +13,13 @@ namespace brunolix
     high-pass, Bite, input compressor, clipper, voicing, Tone, output low-pass, Level), output gain,
     the limiter, the polarity flip, the alignment delay and the dry/wet mix with the bypass
     crossfade. Reads the parameters once per block and ramps every change. Real-time safe: process
-    allocates nothing, locks nothing and never changes a filter design. */
-class OverdriveChannel
+    allocates nothing, locks nothing and never changes a filter design.
+
+    One template of the chain renders every width: one channel on plain numbers, two channels side
+    by side in SIMD lanes. Real is float for the plug-in; in double the same chain, fed the same
+    smoothed values, is the reference the float chain's accuracy is measured against. */
+template <typename Real>
+class BasicOverdriveChannel
 {
 public:
     using RawValues = std::array<std::atomic<float>*, numRawParameters>;
@@ -39,7 +44,7 @@ public:
 
     double getSampleRate() const noexcept { return sampleRate; }
     int getMaxDelaySamples() const noexcept { return maxDelaySamples; }
-    const Dynamics& getDynamics() const noexcept { return dynamics; }
+    const BasicDynamics<Real>& getDynamics() const noexcept { return dynamics; }
 
     /** A parameter as the audio thread reads it: its default when missing or not finite, then
         clamped to its range. */
@@ -50,44 +55,48 @@ public:
 
 private:
     struct SampleValues;
+    template <typename Lanes> struct FrameValues;
+    template <typename Lanes> struct PeakLanes;
+
+    using MonoLanes = ChainLanes<Real, 1>;
+    using StereoLanes = ChainLanes<Real, 2>;
 
     void setTargets (const RawValues& raw, bool stereo) noexcept;
     void setFilterCutoffs (float hpfHz, float lpfHz) noexcept;
     SampleValues currentValues (bool stereo) const noexcept;
     SampleValues nextValues (bool stereo) noexcept;
 
-    template <bool stereo>
-    void renderFixed (float* left, float* right, int numSamples, Peaks& peaks) noexcept;
+    template <typename Lanes>
+    void designFilters (ChainState<Lanes>& state);
 
-    template <bool stereo>
-    void renderRamping (float* left, float* right, int numSamples, Peaks& peaks) noexcept;
+    template <typename Lanes>
+    ChainState<Lanes>& stateFor() noexcept;
 
-    template <bool stereo>
-    void renderFrame (float& left, float& right, const SampleValues& v, Peaks& peaks) noexcept;
+    template <typename Lanes>
+    void render (float* left, float* right, int numSamples, bool ramping, Peaks& peaks) noexcept;
 
-    void renderStereoFrame (float& left, float& right, const SampleValues& v, Peaks& peaks) noexcept;
-
-    template <typename Fn>
-    void forEachFilterPair (Fn&& fn);
+    template <typename Lanes>
+    typename Lanes::Signal renderFrame (ChainState<Lanes>& state, typename Lanes::Signal x,
+                                        const FrameValues<Lanes>& v) noexcept;
 
     /** Pointers to every smoothed value; const ones for a const channel. */
     template <typename Channel>
     static auto allSmoothedValues (Channel& channel) noexcept;
 
-    // The pedal's fixed filters; designs depend on the sample rate only.
-    FilterPair inputHighPass, postClipHighPass, bodyLowShelf, midPeak, outputLowPass;
-    FilterPair biteFlatPre, biteFlatPost, biteBoostPre, biteBoostPost;
-    FilterPair toneFlatLowShelf, toneFlatHighShelf, toneBrightLowShelf, toneBrightHighShelf;
-    FilterPair toneDarkLowShelf, toneDarkHighShelf;
+    // The pedal's filters at each width; designs depend on the sample rate only. A block with
+    // another width than the last takes over the left channel's state.
+    ChainState<MonoLanes> monoState;
+    ChainState<StereoLanes> stereoState;
+    int lastChannels = 0;
 
-    AlignmentDelay alignmentDelay;
+    AlignmentDelay<Real> alignmentDelay;
     int maxDelaySamples = 0;
     Smoothed delaySamplesSmoothed;
 
-    StateVariablePair preHighPass, preLowPass, postHighPass, postLowPass;
+    StateVariableDesign<Real> highPassDesign, lowPassDesign;
     Smoothed hpfCutoffSmoothed, lpfCutoffSmoothed;
 
-    Dynamics dynamics;
+    BasicDynamics<Real> dynamics;
     Smoothed limiterOnSmoothed, limiterReleaseSmoothed;
 
     Smoothed mixSmoothed, driveGainSmoothed, inputGainSmoothed, outputGainSmoothed, wetEnableSmoothed;
@@ -98,4 +107,7 @@ private:
     float driveCompensationGain = 1.0f; // this block's level correction for the drive
     float cutoffHpfInUse = -1.0f, cutoffLpfInUse = -1.0f;
 };
+
+using OverdriveChannel = BasicOverdriveChannel<float>;
+using ReferenceOverdriveChannel = BasicOverdriveChannel<double>;
 } // namespace brunolix
