@@ -58,6 +58,11 @@ struct Float4
     /** a > b ? a : b per lane: b where the two are unordered. */
     friend Float4 laneMax (Float4 a, Float4 b) noexcept { return { _mm_max_ps (a.v, b.v) }; }
     friend Float4 laneAbs (Float4 a) noexcept { return { _mm_andnot_ps (_mm_set1_ps (-0.0f), a.v) }; }
+    friend Float4 laneCopySign (Float4 magnitude, Float4 sign) noexcept
+    {
+        const auto signBit = _mm_set1_ps (-0.0f);
+        return { _mm_or_ps (_mm_andnot_ps (signBit, magnitude.v), _mm_and_ps (signBit, sign.v)) };
+    }
     friend Float4 select (Float4 mask, Float4 a, Float4 b) noexcept
     {
         return { _mm_or_ps (_mm_and_ps (mask.v, a.v), _mm_andnot_ps (mask.v, b.v)) };
@@ -94,6 +99,10 @@ struct Float4
     friend Float4 laneMin (Float4 a, Float4 b) noexcept { return select (a < b, a, b); }
     friend Float4 laneMax (Float4 a, Float4 b) noexcept { return select (b < a, a, b); }
     friend Float4 laneAbs (Float4 a) noexcept { return { vabsq_f32 (a.v) }; }
+    friend Float4 laneCopySign (Float4 magnitude, Float4 sign) noexcept
+    {
+        return { vbslq_f32 (vdupq_n_u32 (0x80000000u), sign.v, magnitude.v) };
+    }
     friend Float4 select (Float4 mask, Float4 a, Float4 b) noexcept
     {
         return { vbslq_f32 (vreinterpretq_u32_f32 (mask.v), a.v, b.v) };
@@ -143,6 +152,7 @@ struct Float4
     friend Float4 laneMin (Float4 a, Float4 b) noexcept { return map (a, b, [] (float x, float y) { return x < y ? x : y; }); }
     friend Float4 laneMax (Float4 a, Float4 b) noexcept { return map (a, b, [] (float x, float y) { return x > y ? x : y; }); }
     friend Float4 laneAbs (Float4 a) noexcept { return map (a, a, [] (float x, float) { return std::abs (x); }); }
+    friend Float4 laneCopySign (Float4 m, Float4 s) noexcept { return map (m, s, [] (float x, float y) { return std::copysign (x, y); }); }
     friend Float4 select (Float4 mask, Float4 a, Float4 b) noexcept
     {
         Float4 r;
@@ -203,6 +213,7 @@ struct Pack
 // The same vocabulary for plain numbers, so templates need not tell the two apart.
 
 inline float laneAbs (float a) noexcept { return std::abs (a); }
+inline float laneCopySign (float magnitude, float sign) noexcept { return std::copysign (magnitude, sign); }
 inline double laneAbs (double a) noexcept { return std::abs (a); }
 
 template <typename T> struct LaneTraits;

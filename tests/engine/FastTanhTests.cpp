@@ -2,6 +2,7 @@
 
 #include "engine/FastTanh.h"
 
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -47,6 +48,7 @@ TEST (FastTanh, StaysWithinAFewUlpOfTheDoublePrecisionTanhOverTheWholeFloatRange
         ASSERT_EQ (brunolix::fastTanh (-x), -got) << x;
     }
 
+    std::printf ("largest error %.2f ulp at %.9g\n", worst, static_cast<double> (worstAt));
     EXPECT_LE (worst, 8.0) << "at " << worstAt;
 }
 
