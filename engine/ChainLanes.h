@@ -174,6 +174,9 @@ struct ChainState
     Biquad<typename Lanes::Tone> toneLowShelves, toneHighShelves;
     StateVariable<Signal> preHighPass, preLowPass, postHighPass, postLowPass;
 
+    /** The clipper's output of each sample of a pass, between the chain's two passes. */
+    std::vector<Signal> clipped;
+
     template <typename Fn>
     void forEachFilter (Fn&& fn)
     {

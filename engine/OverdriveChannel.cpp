@@ -23,6 +23,7 @@ constexpr int delayLineHeadroom = 8;
 constexpr float cutoffRateLimit = 0.49f;
 constexpr float minCutoffHz = 10.0f;
 constexpr float activeWeight = 1.0e-6f;
+constexpr int unpreparedPassLength = 64;
 
 bool isOn (const OverdriveChannel::RawValues& raw, RawParam which) noexcept
 {
@@ -50,6 +51,14 @@ struct BasicOverdriveChannel<Real>::SampleValues
     float hpfHz, lpfHz;
 };
 
+
+/** One sample's values on the per-sample path, kept between the two passes over the block. */
+template <typename Real>
+struct BasicOverdriveChannel<Real>::RampValues
+{
+    SampleValues values;
+    StateVariableDesign<Real> highPass, lowPass;
+};
 
 /** One sample's values spread over the lanes of a width, so the frame multiplies lane by lane. */
 template <typename Real>
@@ -167,9 +176,28 @@ void BasicOverdriveChannel<Real>::designFilters (ChainState<Lanes>& state)
 }
 
 template <typename Real>
+BasicOverdriveChannel<Real>::BasicOverdriveChannel()
+{
+    setPassLength (unpreparedPassLength);
+}
+
+template <typename Real>
+BasicOverdriveChannel<Real>::~BasicOverdriveChannel() = default;
+
+template <typename Real>
+void BasicOverdriveChannel<Real>::setPassLength (int length)
+{
+    passLength = juce::jmax (1, length);
+    const auto size = static_cast<size_t> (passLength);
+    monoState.clipped.resize (size);
+    stereoState.clipped.resize (size);
+    rampValues.resize (size);
+}
+
+template <typename Real>
 void BasicOverdriveChannel<Real>::prepare (double newSampleRate, int maximumBlockSize, const RawValues& raw)
 {
-    juce::ignoreUnused (maximumBlockSize);
+    setPassLength (maximumBlockSize);
     sampleRate = newSampleRate;
     const auto sr = sampleRate;
 
@@ -353,11 +381,11 @@ typename BasicOverdriveChannel<Real>::SampleValues BasicOverdriveChannel<Real>::
 }
 
 //==============================================================================
-// One sample of every channel through the chain, from the sanitised input x to the mixed output.
+// One sample of every channel from the sanitised input x through the clipper.
 template <typename Real>
 template <typename Lanes>
-inline typename Lanes::Signal BasicOverdriveChannel<Real>::renderFrame (ChainState<Lanes>& state, typename Lanes::Signal x,
-                                                                       const FrameValues<Lanes>& v) noexcept
+inline typename Lanes::Signal BasicOverdriveChannel<Real>::renderThroughClipper (ChainState<Lanes>& state, typename Lanes::Signal x,
+                                                                                const FrameValues<Lanes>& v) noexcept
 {
     constexpr auto stereo = Lanes::numChannels == 2;
     auto s = x * v.inputGain;
@@ -374,8 +402,16 @@ inline typename Lanes::Signal BasicOverdriveChannel<Real>::renderFrame (ChainSta
     auto left = Lanes::channel (s, 0);
     auto right = stereo ? Lanes::channel (s, 1) : Real (0);
     dynamics.applyInputCompressor (left, right, stereo, v.channelAmount);
-    s = Lanes::clip (Lanes::make (left, right) * v.drive);
+    return Lanes::clip (Lanes::make (left, right) * v.drive);
+}
 
+// The same sample from the clipper's output to the mixed output.
+template <typename Real>
+template <typename Lanes>
+inline typename Lanes::Signal BasicOverdriveChannel<Real>::renderAfterClipper (ChainState<Lanes>& state, typename Lanes::Signal s,
+                                                                              typename Lanes::Signal x, const FrameValues<Lanes>& v) noexcept
+{
+    constexpr auto stereo = Lanes::numChannels == 2;
     s = Lanes::fromPrecise (state.postClipHighPass.process (Lanes::toPrecise (s)));
     s = state.bodyLowShelf.process (s);
     s = state.midPeak.process (s);
@@ -396,8 +432,8 @@ inline typename Lanes::Signal BasicOverdriveChannel<Real>::renderFrame (ChainSta
 
     s = s * v.outputGain;
 
-    left = Lanes::channel (s, 0);
-    right = stereo ? Lanes::channel (s, 1) : Real (0);
+    auto left = Lanes::channel (s, 0);
+    auto right = stereo ? Lanes::channel (s, 1) : Real (0);
     dynamics.applyOutputLimiter (left, right, stereo, v.release, v.channelAmount, v.limiterOn);
 
     const auto wetLeft = alignmentDelay.pushAndPop (0, left);
@@ -406,6 +442,9 @@ inline typename Lanes::Signal BasicOverdriveChannel<Real>::renderFrame (ChainSta
     return x + (wet - x) * v.wet;
 }
 
+// The chain runs in two passes over the block, split at the clipper: each pass is short enough
+// for the processor to overlap several samples of it, where one long pass per sample would leave
+// most of the core waiting on the chain's serial steps. The clipper's output waits in between.
 template <typename Real>
 template <typename Lanes>
 void BasicOverdriveChannel<Real>::render (float* left, float* right, int numSamples, bool ramping, Peaks& peaks) noexcept
@@ -413,17 +452,26 @@ void BasicOverdriveChannel<Real>::render (float* left, float* right, int numSamp
     using Signal = typename Lanes::Signal;
     constexpr auto stereo = Lanes::numChannels == 2;
     auto& state = stateFor<Lanes>();
+    auto* clipped = state.clipped.data();
     auto inputPeak = LaneTraits<Signal>::broadcast (0);
     auto outputPeak = inputPeak;
 
-    const auto renderSample = [&] (int i, const FrameValues<Lanes>& v)
+    const auto input = [&] (int i)
     {
-        const auto x = finiteOrZero (Lanes::make (static_cast<Real> (left[i]), stereo ? static_cast<Real> (right[i]) : Real (0)));
+        return finiteOrZero (Lanes::make (static_cast<Real> (left[i]), stereo ? static_cast<Real> (right[i]) : Real (0)));
+    };
+
+    const auto front = [&] (int i, const FrameValues<Lanes>& v)
+    {
+        const auto x = input (i);
         inputPeak = laneMax (finiteMagnitude (x * v.inputGain), inputPeak);
+        clipped[i] = renderThroughClipper (state, x, v);
+    };
 
-        const auto out = renderFrame (state, x, v);
+    const auto back = [&] (int i, const FrameValues<Lanes>& v)
+    {
+        const auto out = renderAfterClipper (state, clipped[i], input (i), v);
         outputPeak = laneMax (finiteMagnitude (out), outputPeak);
-
         left[i] = static_cast<float> (Lanes::channel (out, 0));
 
         if constexpr (stereo)
@@ -432,12 +480,22 @@ void BasicOverdriveChannel<Real>::render (float* left, float* right, int numSamp
 
     if (ramping)
     {
+        // Every sample's values are worked out once, in the first pass, and kept for the second.
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto values = nextValues (stereo);
-            setFilterCutoffs (values.hpfHz, values.lpfHz);
-            alignmentDelay.setDelay (values.delaySamples);
-            renderSample (i, FrameValues<Lanes>::of (values, highPassDesign, lowPassDesign));
+            auto& ramp = rampValues[static_cast<size_t> (i)];
+            ramp.values = nextValues (stereo);
+            setFilterCutoffs (ramp.values.hpfHz, ramp.values.lpfHz);
+            ramp.highPass = highPassDesign;
+            ramp.lowPass = lowPassDesign;
+            front (i, FrameValues<Lanes>::of (ramp.values, ramp.highPass, ramp.lowPass));
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto& ramp = rampValues[static_cast<size_t> (i)];
+            alignmentDelay.setDelay (ramp.values.delaySamples);
+            back (i, FrameValues<Lanes>::of (ramp.values, ramp.highPass, ramp.lowPass));
         }
     }
     else
@@ -448,7 +506,10 @@ void BasicOverdriveChannel<Real>::render (float* left, float* right, int numSamp
         const auto v = FrameValues<Lanes>::of (values, highPassDesign, lowPassDesign);
 
         for (int i = 0; i < numSamples; ++i)
-            renderSample (i, v);
+            front (i, v);
+
+        for (int i = 0; i < numSamples; ++i)
+            back (i, v);
     }
 
     for (int ch = 0; ch < Lanes::numChannels; ++ch)
@@ -479,10 +540,16 @@ typename BasicOverdriveChannel<Real>::Peaks BasicOverdriveChannel<Real>::process
     lastChannels = channels;
     const auto ramping = isSmoothing();
 
-    if (stereo)
-        render<StereoLanes> (left, right, numSamples, ramping, peaks);
-    else
-        render<MonoLanes> (left, nullptr, numSamples, ramping, peaks);
+    // In passes no longer than the scratch space, which the preparation sized for its blocks.
+    for (int start = 0; start < numSamples; start += passLength)
+    {
+        const auto length = juce::jmin (passLength, numSamples - start);
+
+        if (stereo)
+            render<StereoLanes> (left + start, right + start, length, ramping, peaks);
+        else
+            render<MonoLanes> (left + start, nullptr, length, ramping, peaks);
+    }
 
     if (! dynamics.limiterActive)
     {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <vector>
 
 namespace brunolix
 {
@@ -31,12 +32,15 @@ public:
         float output = 0.0f; // largest |output| over the block and its channels
     };
 
+    BasicOverdriveChannel();
+    ~BasicOverdriveChannel();
+
     /** Designs every filter for the rate, clears all state and starts every smoothed value at what
         the parameters give now. Allocates: never call it together with process. */
     void prepare (double sampleRate, int maximumBlockSize, const RawValues& raw);
 
-    /** Renders one block in place; right is null on a mono bus. The block must not be longer than
-        the prepared maximum; non-finite input samples are taken as 0. */
+    /** Renders one block in place; right is null on a mono bus. Non-finite input samples are taken
+        as 0. Blocks longer than the prepared maximum are rendered in several passes. */
     Peaks process (float* left, float* right, int numSamples, const RawValues& raw) noexcept;
 
     /** True while any parameter change is still ramping. */
@@ -55,8 +59,8 @@ public:
 
 private:
     struct SampleValues;
+    struct RampValues;
     template <typename Lanes> struct FrameValues;
-    template <typename Lanes> struct PeakLanes;
 
     using MonoLanes = ChainLanes<Real, 1>;
     using StereoLanes = ChainLanes<Real, 2>;
@@ -76,8 +80,15 @@ private:
     void render (float* left, float* right, int numSamples, bool ramping, Peaks& peaks) noexcept;
 
     template <typename Lanes>
-    typename Lanes::Signal renderFrame (ChainState<Lanes>& state, typename Lanes::Signal x,
-                                        const FrameValues<Lanes>& v) noexcept;
+    typename Lanes::Signal renderThroughClipper (ChainState<Lanes>& state, typename Lanes::Signal x,
+                                                 const FrameValues<Lanes>& v) noexcept;
+
+    template <typename Lanes>
+    typename Lanes::Signal renderAfterClipper (ChainState<Lanes>& state, typename Lanes::Signal clipped,
+                                               typename Lanes::Signal x, const FrameValues<Lanes>& v) noexcept;
+
+    /** Sizes the scratch space between the two passes over a block. Allocates. */
+    void setPassLength (int length);
 
     /** Pointers to every smoothed value; const ones for a const channel. */
     template <typename Channel>
@@ -88,6 +99,8 @@ private:
     ChainState<MonoLanes> monoState;
     ChainState<StereoLanes> stereoState;
     int lastChannels = 0;
+    int passLength = 0;
+    std::vector<RampValues> rampValues;
 
     AlignmentDelay<Real> alignmentDelay;
     int maxDelaySamples = 0;
@@ -107,6 +120,9 @@ private:
     float driveCompensationGain = 1.0f; // this block's level correction for the drive
     float cutoffHpfInUse = -1.0f, cutoffLpfInUse = -1.0f;
 };
+
+extern template class BasicOverdriveChannel<float>;
+extern template class BasicOverdriveChannel<double>;
 
 using OverdriveChannel = BasicOverdriveChannel<float>;
 using ReferenceOverdriveChannel = BasicOverdriveChannel<double>;
