@@ -1,6 +1,8 @@
 // Times processBlock on the fixed-value path, while the HPF cut-off is automated every block and
 // while every parameter is automated every block, next to a bare loop of the chain's fifteen
-// biquads and one tanh per sample and channel, measured in the same run.
+// biquads and one tanh per sample and channel, measured in the same run. Setting the parameters
+// (the host's side of automation, with the processor's listeners) is timed on its own and taken
+// out, so the figures are processBlock's.
 //
 // Usage: brunolix_bench [seconds per measurement, default 0.1] [--all] [--profile PATH CHANNELS SECONDS]
 //   --all       also 44.1 and 96 kHz
@@ -158,8 +160,8 @@ const char* describe (Path path)
 /** One case ready to render blocks: the processor or the bare loop, its buffer and its noise. */
 struct Case
 {
-    Case (Path p, double rate, int channels, int blockSize)
-        : path (p), buffer (channels, blockSize), source (channels), bare (rate)
+    Case (Path p, double rate, int channels, int blockSize, bool automationOnly = false)
+        : path (p), onlyAutomation (automationOnly), buffer (channels, blockSize), source (channels), bare (rate)
     {
         processor.setRateAndBufferSizeDetails (rate, blockSize);
         processor.prepareToPlay (rate, blockSize);
@@ -198,10 +200,12 @@ struct Case
                 p->setValueNotifyingHost (flips ? (even ? 0.0f : 1.0f) : (even ? 0.3f : 0.31f));
             }
 
-        processor.processBlock (buffer, midi);
+        if (! onlyAutomation)
+            processor.processBlock (buffer, midi);
     }
 
     Path path;
+    bool onlyAutomation;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
     NoiseSource source;
@@ -236,11 +240,15 @@ void printTable (double seconds, bool allRates)
             {
                 Case bare (Path::bare, rate, channels, blockSize), fast (Path::fast, rate, channels, blockSize),
                     hpf (Path::hpf, rate, channels, blockSize), every (Path::every, rate, channels, blockSize);
+                Case hpfSetting (Path::hpf, rate, channels, blockSize, true),
+                    everySetting (Path::every, rate, channels, blockSize, true);
 
                 // Each round times the bare loop next to every path, so a change in the machine's
                 // load between rounds cancels out of the ratios.
                 std::vector<std::vector<double>> times (4), ratios (4);
                 Case* all[] = { &bare, &fast, &hpf, &every };
+                Case* settingOf[] = { nullptr, nullptr, &hpfSetting, &everySetting };
+                const auto time = [seconds] (Case* c) { return timePerBlock (seconds, [c] (int block) { c->render (block); }); };
 
                 for (int round = 0; round < roundsPerCase; ++round)
                 {
@@ -248,8 +256,13 @@ void printTable (double seconds, bool allRates)
 
                     for (size_t i = 0; i < 4; ++i)
                     {
-                        auto* c = all[i];
-                        const auto t = timePerBlock (seconds, [c] (int block) { c->render (block); });
+                        auto t = time (all[i]);
+
+                        // The settings alone (with the block's copy of noise, a fraction of a
+                        // nanosecond per sample) come off.
+                        if (settingOf[i] != nullptr)
+                            t -= time (settingOf[i]);
+
                         bareTime = i == 0 ? t : bareTime;
                         times[i].push_back (t);
                         ratios[i].push_back (t / bareTime);

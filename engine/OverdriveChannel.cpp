@@ -442,7 +442,8 @@ inline typename Lanes::Signal BasicOverdriveChannel<Real>::renderAfterClipper (C
     return x + (wet - x) * v.wet;
 }
 
-// The chain runs in two passes over the block, split at the clipper: each pass is short enough
+// The chain runs in two passes over the block, split at the clipper (after a pass that works out
+// every sample's values while parameters ramp): each pass is short enough
 // for the processor to overlap several samples of it, where one long pass per sample would leave
 // most of the core waiting on the chain's serial steps. The clipper's output waits in between.
 template <typename Real>
@@ -480,7 +481,7 @@ void BasicOverdriveChannel<Real>::render (float* left, float* right, int numSamp
 
     if (ramping)
     {
-        // Every sample's values are worked out once, in the first pass, and kept for the second.
+        // Every sample's values are worked out once, ahead of both passes.
         for (int i = 0; i < numSamples; ++i)
         {
             auto& ramp = rampValues[static_cast<size_t> (i)];
@@ -488,6 +489,11 @@ void BasicOverdriveChannel<Real>::render (float* left, float* right, int numSamp
             setFilterCutoffs (ramp.values.hpfHz, ramp.values.lpfHz);
             ramp.highPass = highPassDesign;
             ramp.lowPass = lowPassDesign;
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto& ramp = rampValues[static_cast<size_t> (i)];
             front (i, FrameValues<Lanes>::of (ramp.values, ramp.highPass, ramp.lowPass));
         }
 
