@@ -174,8 +174,8 @@ struct ChainState
     Biquad<typename Lanes::Tone> toneLowShelves, toneHighShelves;
     StateVariable<Signal> preHighPass, preLowPass, postHighPass, postLowPass;
 
-    /** The clipper's output of each sample of a pass, between the chain's two passes. */
-    std::vector<Signal> clipped;
+    /** Each sample of a pass as one pass over the block leaves it for the next. */
+    std::vector<Signal> between;
 
     template <typename Fn>
     void forEachFilter (Fn&& fn)

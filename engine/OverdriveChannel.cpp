@@ -52,7 +52,7 @@ struct BasicOverdriveChannel<Real>::SampleValues
 };
 
 
-/** One sample's values on the per-sample path, kept between the two passes over the block. */
+/** One sample's values on the per-sample path, worked out ahead of the passes over the block. */
 template <typename Real>
 struct BasicOverdriveChannel<Real>::RampValues
 {
@@ -189,8 +189,8 @@ void BasicOverdriveChannel<Real>::setPassLength (int length)
 {
     passLength = juce::jmax (1, length);
     const auto size = static_cast<size_t> (passLength);
-    monoState.clipped.resize (size);
-    stereoState.clipped.resize (size);
+    monoState.between.resize (size);
+    stereoState.between.resize (size);
     rampValues.resize (size);
 }
 
@@ -405,13 +405,12 @@ inline typename Lanes::Signal BasicOverdriveChannel<Real>::renderThroughClipper 
     return Lanes::clip (Lanes::make (left, right) * v.drive);
 }
 
-// The same sample from the clipper's output to the mixed output.
+// The same sample from the clipper's output through the pedal's fixed voicing, Bite and Tone.
 template <typename Real>
 template <typename Lanes>
-inline typename Lanes::Signal BasicOverdriveChannel<Real>::renderAfterClipper (ChainState<Lanes>& state, typename Lanes::Signal s,
-                                                                              typename Lanes::Signal x, const FrameValues<Lanes>& v) noexcept
+inline typename Lanes::Signal BasicOverdriveChannel<Real>::renderVoicing (ChainState<Lanes>& state, typename Lanes::Signal s,
+                                                                         const FrameValues<Lanes>& v) noexcept
 {
-    constexpr auto stereo = Lanes::numChannels == 2;
     s = Lanes::fromPrecise (state.postClipHighPass.process (Lanes::toPrecise (s)));
     s = state.bodyLowShelf.process (s);
     s = state.midPeak.process (s);
@@ -421,7 +420,16 @@ inline typename Lanes::Signal BasicOverdriveChannel<Real>::renderAfterClipper (C
     // filters that have kept running.
     s = Lanes::blendTone (state.toneHighShelves.process (state.toneLowShelves.process (Lanes::toTone (s))), v.up, v.down);
 
-    s = state.outputLowPass.process (s);
+    return state.outputLowPass.process (s);
+}
+
+// The same sample from the voicing's output to the mixed output.
+template <typename Real>
+template <typename Lanes>
+inline typename Lanes::Signal BasicOverdriveChannel<Real>::renderOutputStage (ChainState<Lanes>& state, typename Lanes::Signal s,
+                                                                             typename Lanes::Signal x, const FrameValues<Lanes>& v) noexcept
+{
+    constexpr auto stereo = Lanes::numChannels == 2;
     s = s * v.levelFactor;
 
     if (v.postActive)
@@ -442,10 +450,10 @@ inline typename Lanes::Signal BasicOverdriveChannel<Real>::renderAfterClipper (C
     return x + (wet - x) * v.wet;
 }
 
-// The chain runs in two passes over the block, split at the clipper (after a pass that works out
-// every sample's values while parameters ramp): each pass is short enough
-// for the processor to overlap several samples of it, where one long pass per sample would leave
-// most of the core waiting on the chain's serial steps. The clipper's output waits in between.
+// The chain runs in three passes over the block, split after the clipper and after the voicing
+// (and, while parameters ramp, after a first pass that works out every sample's values): each
+// pass is short enough for the processor to overlap several samples of it, where one long pass
+// per sample would leave most of the core waiting on the chain's serial steps.
 template <typename Real>
 template <typename Lanes>
 void BasicOverdriveChannel<Real>::render (float* left, float* right, int numSamples, bool ramping, Peaks& peaks) noexcept
@@ -453,7 +461,7 @@ void BasicOverdriveChannel<Real>::render (float* left, float* right, int numSamp
     using Signal = typename Lanes::Signal;
     constexpr auto stereo = Lanes::numChannels == 2;
     auto& state = stateFor<Lanes>();
-    auto* clipped = state.clipped.data();
+    auto* between = state.between.data();
     auto inputPeak = LaneTraits<Signal>::broadcast (0);
     auto outputPeak = inputPeak;
 
@@ -466,12 +474,17 @@ void BasicOverdriveChannel<Real>::render (float* left, float* right, int numSamp
     {
         const auto x = input (i);
         inputPeak = laneMax (finiteMagnitude (x * v.inputGain), inputPeak);
-        clipped[i] = renderThroughClipper (state, x, v);
+        between[i] = renderThroughClipper (state, x, v);
+    };
+
+    const auto middle = [&] (int i, const FrameValues<Lanes>& v)
+    {
+        between[i] = renderVoicing (state, between[i], v);
     };
 
     const auto back = [&] (int i, const FrameValues<Lanes>& v)
     {
-        const auto out = renderAfterClipper (state, clipped[i], input (i), v);
+        const auto out = renderOutputStage (state, between[i], input (i), v);
         outputPeak = laneMax (finiteMagnitude (out), outputPeak);
         left[i] = static_cast<float> (Lanes::channel (out, 0));
 
@@ -500,6 +513,12 @@ void BasicOverdriveChannel<Real>::render (float* left, float* right, int numSamp
         for (int i = 0; i < numSamples; ++i)
         {
             const auto& ramp = rampValues[static_cast<size_t> (i)];
+            middle (i, FrameValues<Lanes>::of (ramp.values, ramp.highPass, ramp.lowPass));
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto& ramp = rampValues[static_cast<size_t> (i)];
             alignmentDelay.setDelay (ramp.values.delaySamples);
             back (i, FrameValues<Lanes>::of (ramp.values, ramp.highPass, ramp.lowPass));
         }
@@ -513,6 +532,9 @@ void BasicOverdriveChannel<Real>::render (float* left, float* right, int numSamp
 
         for (int i = 0; i < numSamples; ++i)
             front (i, v);
+
+        for (int i = 0; i < numSamples; ++i)
+            middle (i, v);
 
         for (int i = 0; i < numSamples; ++i)
             back (i, v);

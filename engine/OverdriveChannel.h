@@ -84,10 +84,14 @@ private:
                                                  const FrameValues<Lanes>& v) noexcept;
 
     template <typename Lanes>
-    typename Lanes::Signal renderAfterClipper (ChainState<Lanes>& state, typename Lanes::Signal clipped,
-                                               typename Lanes::Signal x, const FrameValues<Lanes>& v) noexcept;
+    typename Lanes::Signal renderVoicing (ChainState<Lanes>& state, typename Lanes::Signal s,
+                                          const FrameValues<Lanes>& v) noexcept;
 
-    /** Sizes the scratch space between the two passes over a block. Allocates. */
+    template <typename Lanes>
+    typename Lanes::Signal renderOutputStage (ChainState<Lanes>& state, typename Lanes::Signal s,
+                                              typename Lanes::Signal x, const FrameValues<Lanes>& v) noexcept;
+
+    /** Sizes the scratch space between the passes over a block. Allocates. */
     void setPassLength (int length);
 
     /** Pointers to every smoothed value; const ones for a const channel. */
