@@ -89,10 +89,45 @@ struct StateVariableDesign
     static StateVariableDesign make (double cutoffHz, double sampleRate, Real resonance) noexcept
     {
         StateVariableDesign d;
-        d.g = static_cast<Real> (std::tan (juce::MathConstants<double>::pi * cutoffHz / sampleRate));
         d.R2 = static_cast<Real> (1.0 / resonance);
-        d.h = static_cast<Real> (1.0 / (1.0 + d.R2 * d.g + d.g * d.g));
+
+        if constexpr (std::is_same_v<Real, float>)
+        {
+            // While a cut-off ramps this runs every sample. The tangent comes from two short
+            // polynomials and one division, correct to about 1e-10, far inside float's precision.
+            const auto t = cutoffHz / sampleRate;
+            const auto sine = sinPi (t);
+            const auto cosine = sinPi (0.5 - t);
+            const auto r2 = static_cast<double> (d.R2);
+            const auto denominator = cosine * cosine + r2 * sine * cosine + sine * sine;
+            const auto q = 1.0 / (cosine * denominator);
+            d.g = static_cast<Real> (sine * denominator * q);
+            d.h = static_cast<Real> (cosine * cosine * cosine * q);
+        }
+        else
+        {
+            d.g = static_cast<Real> (std::tan (juce::MathConstants<double>::pi * cutoffHz / sampleRate));
+            d.h = static_cast<Real> (1.0 / (1.0 + d.R2 * d.g + d.g * d.g));
+        }
+
         return d;
+    }
+
+private:
+    /** sin (pi x) for x in 0..0.5, by its Taylor series to the 15th power (error below 1e-11). */
+    static double sinPi (double x) noexcept
+    {
+        constexpr auto pi = juce::MathConstants<double>::pi;
+        const auto y = pi * x;
+        const auto y2 = y * y;
+        auto p = -1.0 / 1307674368000.0;
+        p = p * y2 + 1.0 / 6227020800.0;
+        p = p * y2 - 1.0 / 39916800.0;
+        p = p * y2 + 1.0 / 362880.0;
+        p = p * y2 - 1.0 / 5040.0;
+        p = p * y2 + 1.0 / 120.0;
+        p = p * y2 - 1.0 / 6.0;
+        return y + y * y2 * p;
     }
 };
 

@@ -116,6 +116,25 @@ TEST (ChainFilters, StateVariableFollowsTheDoublePrecisionFilterWhileTheCutoffMo
     EXPECT_LT (relativeErrorDb (gotLow, expectedLow), -100.0);
 }
 
+// The float design takes its tangent from polynomials: it must be the double-precision design
+// rounded to float, within one ulp, from 10 Hz to 0.49 times every common rate.
+TEST (ChainFilters, StateVariableDesignInFloatIsTheExactDesignRounded)
+{
+    const auto resonance = 1.0 / std::sqrt (2.0);
+
+    for (const auto sampleRate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (int step = 0; step <= 1000; ++step)
+        {
+            const auto cutoff = 10.0 * std::pow (0.49 * sampleRate / 10.0, step / 1000.0);
+            const auto fast = brunolix::StateVariableDesign<float>::make (cutoff, sampleRate, static_cast<float> (resonance));
+            const auto exact = brunolix::StateVariableDesign<double>::make (cutoff, sampleRate, resonance);
+
+            for (const auto& [got, expected] : { std::pair { fast.g, exact.g }, std::pair { fast.h, exact.h } })
+                ASSERT_LE (std::abs (static_cast<double> (got) - expected), 1.2e-7 * std::abs (expected))
+                    << sampleRate << " Hz rate, " << cutoff << " Hz";
+        }
+}
+
 TEST (ChainFilters, AlignmentDelayMatchesJuceDelayLineWithAMovingDelay)
 {
     constexpr int maximum = 288 + 8;
