@@ -109,7 +109,8 @@ struct BareChain
             }
     }
 
-    void process (juce::AudioBuffer<float>& buffer)
+    // Kept out of line, so a profiler can count it on its own.
+    __attribute__ ((noinline)) void process (juce::AudioBuffer<float>& buffer)
     {
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         {
@@ -283,8 +284,10 @@ void printTable (double seconds, bool allRates)
 void profile (Path path, int channels, double seconds)
 {
     Case c (path, 48000.0, channels, 512);
-    const auto t = timePerBlock (seconds, [&c] (int block) { c.render (block); });
-    std::printf ("%s, %d ch: %.2f ns/sample/ch\n", describe (path), channels, nsPerSamplePerChannel (t, 512, channels));
+    long blocks = 0;
+    const auto t = timePerBlock (seconds, [&c, &blocks] (int block) { c.render (block); ++blocks; });
+    std::printf ("%s, %d ch: %.2f ns/sample/ch, %ld blocks of 512 after %d to warm up\n", describe (path), channels,
+                 nsPerSamplePerChannel (t, 512, channels), blocks, warmUpBlocks);
 }
 } // namespace
 

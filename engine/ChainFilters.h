@@ -56,7 +56,7 @@ public:
 
     void reset() noexcept { s1 = s2 = Traits::broadcast (0); }
 
-    inline T process (T x) noexcept
+    BRUNOLIX_ALWAYS_INLINE T process (T x) noexcept
     {
         const auto y = (b0 * x) + s1;
         s1 = (b1 * x) - (a1 * y) + s2;
@@ -153,7 +153,7 @@ public:
     void reset() noexcept { s1 = s2 = Traits::broadcast (0); }
 
     template <bool highPass>
-    inline T process (T x, const Lanes& d) noexcept
+    BRUNOLIX_ALWAYS_INLINE T process (T x, const Lanes& d) noexcept
     {
         const auto yHP = d.h * (x - s1 * d.gPlusR2 - s2);
         const auto yBP = yHP * d.g + s1;

@@ -16,6 +16,12 @@
  #include <arm_neon.h>
 #endif
 
+#if defined(_MSC_VER)
+ #define BRUNOLIX_ALWAYS_INLINE __forceinline
+#else
+ #define BRUNOLIX_ALWAYS_INLINE inline __attribute__ ((always_inline))
+#endif
+
 /* The arithmetic the chain runs on: a plain float or double for one channel, four floats side by
    side in one SIMD register for channels and parallel branches, and small packs of either. All of
    them take the same operators and the same helpers below, so one template of the chain serves
