@@ -29,10 +29,33 @@ BiquadDesign<Real> designOf (const typename juce::dsp::IIR::Coefficients<Real>::
     return { c[0], c[1], c[2], c[3], c[4] };
 }
 
+/** The two state values per lane that both kinds of filter keep. */
+template <typename T>
+class TwoStates
+{
+public:
+    using Traits = LaneTraits<T>;
+    using Real = typename Traits::Real;
+
+    void reset() noexcept { s1 = s2 = Traits::broadcast (0); }
+
+    /** One lane's state, for moving a channel's state between widths. */
+    std::pair<Real, Real> laneState (int lane) const noexcept { return { Traits::get (s1, lane), Traits::get (s2, lane) }; }
+
+    void setLaneState (int lane, std::pair<Real, Real> state) noexcept
+    {
+        Traits::set (s1, lane, state.first);
+        Traits::set (s2, lane, state.second);
+    }
+
+protected:
+    T s1 = Traits::broadcast (0), s2 = Traits::broadcast (0);
+};
+
 /** Biquads in transposed direct form II, as juce::dsp::IIR::Filter::processSample runs them, one
     per lane. A lane without a design passes its input through. */
 template <typename T>
-class Biquad
+class Biquad : public TwoStates<T>
 {
 public:
     using Traits = LaneTraits<T>;
@@ -54,8 +77,6 @@ public:
         Traits::set (a2, lane, design[4]);
     }
 
-    void reset() noexcept { s1 = s2 = Traits::broadcast (0); }
-
     BRUNOLIX_ALWAYS_INLINE T process (T x) noexcept
     {
         const auto y = (b0 * x) + s1;
@@ -64,19 +85,11 @@ public:
         return y;
     }
 
-    /** One lane's state, for moving a channel's state between widths. */
-    std::pair<Real, Real> laneState (int lane) const noexcept { return { Traits::get (s1, lane), Traits::get (s2, lane) }; }
-
-    void setLaneState (int lane, std::pair<Real, Real> state) noexcept
-    {
-        Traits::set (s1, lane, state.first);
-        Traits::set (s2, lane, state.second);
-    }
-
 private:
+    using TwoStates<T>::s1;
+    using TwoStates<T>::s2;
     T b0 = Traits::broadcast (1), b1 = Traits::broadcast (0), b2 = Traits::broadcast (0);
     T a1 = Traits::broadcast (0), a2 = Traits::broadcast (0);
-    T s1 = Traits::broadcast (0), s2 = Traits::broadcast (0);
 };
 
 /** The coefficients of a topology-preserving state-variable filter for one cut-off, as
@@ -134,7 +147,7 @@ private:
 /** A state-variable filter's state over lanes; the design comes with each sample, already spread
     over the lanes. */
 template <typename T>
-class StateVariable
+class StateVariable : public TwoStates<T>
 {
 public:
     using Traits = LaneTraits<T>;
@@ -149,8 +162,6 @@ public:
             return { Traits::broadcast (d.g), Traits::broadcast (d.h), Traits::broadcast (d.g + d.R2) };
         }
     };
-
-    void reset() noexcept { s1 = s2 = Traits::broadcast (0); }
 
     template <bool highPass>
     BRUNOLIX_ALWAYS_INLINE T process (T x, const Lanes& d) noexcept
@@ -167,16 +178,9 @@ public:
             return yLP;
     }
 
-    std::pair<Real, Real> laneState (int lane) const noexcept { return { Traits::get (s1, lane), Traits::get (s2, lane) }; }
-
-    void setLaneState (int lane, std::pair<Real, Real> state) noexcept
-    {
-        Traits::set (s1, lane, state.first);
-        Traits::set (s2, lane, state.second);
-    }
-
 private:
-    T s1 = Traits::broadcast (0), s2 = Traits::broadcast (0);
+    using TwoStates<T>::s1;
+    using TwoStates<T>::s2;
 };
 
 /** Two-channel delay line with linear interpolation, as juce::dsp::DelayLine<float, Linear> reads

@@ -222,24 +222,16 @@ inline float laneAbs (float a) noexcept { return std::abs (a); }
 inline float laneCopySign (float magnitude, float sign) noexcept { return std::copysign (magnitude, sign); }
 inline double laneAbs (double a) noexcept { return std::abs (a); }
 
-template <typename T> struct LaneTraits;
-
-template <> struct LaneTraits<float>
+/** How a lane type spreads a value, and reads and writes one lane; plain numbers have one lane. */
+template <typename T>
+struct LaneTraits
 {
-    using Real = float;
+    static_assert (std::is_floating_point_v<T>);
+    using Real = T;
     static constexpr int numLanes = 1;
-    static float broadcast (float x) noexcept { return x; }
-    static float get (float x, int) noexcept { return x; }
-    static void set (float& x, int, float value) noexcept { x = value; }
-};
-
-template <> struct LaneTraits<double>
-{
-    using Real = double;
-    static constexpr int numLanes = 1;
-    static double broadcast (double x) noexcept { return x; }
-    static double get (double x, int) noexcept { return x; }
-    static void set (double& x, int, double value) noexcept { x = value; }
+    static T broadcast (T x) noexcept { return x; }
+    static T get (T x, int) noexcept { return x; }
+    static void set (T& x, int, T value) noexcept { x = value; }
 };
 
 template <> struct LaneTraits<Float4>
