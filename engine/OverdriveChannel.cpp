@@ -24,6 +24,8 @@ constexpr float cutoffRateLimit = 0.49f;
 constexpr float minCutoffHz = 10.0f;
 constexpr float activeWeight = 1.0e-6f;
 constexpr int unpreparedPassLength = 64;
+constexpr size_t numSmoothedValues = 16;
+constexpr size_t fewMovingValues = 4;
 
 bool isOn (const OverdriveChannel::RawValues& raw, RawParam which) noexcept
 {
@@ -494,11 +496,34 @@ void BasicOverdriveChannel<Real>::render (float* left, float* right, int numSamp
 
     if (ramping)
     {
-        // Every sample's values are worked out once, ahead of both passes.
+        // Every sample's values are worked out once, ahead of the passes. When only a few values
+        // move (one knob turned, the usual case), only those step; the others stand at their
+        // targets for the whole block.
+        std::array<Smoothed*, numSmoothedValues> moving {};
+        size_t numMoving = 0;
+
+        for (auto* smoothed : allSmoothedValues (*this))
+            if (smoothed->isSmoothing())
+                moving[numMoving++] = smoothed;
+
+        const auto stepOnlyMoving = numMoving <= fewMovingValues;
+
         for (int i = 0; i < numSamples; ++i)
         {
             auto& ramp = rampValues[static_cast<size_t> (i)];
-            ramp.values = nextValues (stereo);
+
+            if (stepOnlyMoving)
+            {
+                for (size_t k = 0; k < numMoving; ++k)
+                    moving[k]->getNextValue();
+
+                ramp.values = currentValues (stereo);
+            }
+            else
+            {
+                ramp.values = nextValues (stereo);
+            }
+
             setFilterCutoffs (ramp.values.hpfHz, ramp.values.lpfHz);
             ramp.highPass = highPassDesign;
             ramp.lowPass = lowPassDesign;
