@@ -24,6 +24,7 @@ constexpr float cutoffRateLimit = 0.49f;
 constexpr float minCutoffHz = 10.0f;
 constexpr float activeWeight = 1.0e-6f;
 constexpr int unpreparedPassLength = 64;
+constexpr int longestPass = 2048; // longer blocks run in several passes, so the scratch stays small
 constexpr size_t numSmoothedValues = 16;
 constexpr size_t fewMovingValues = 4;
 
@@ -189,7 +190,7 @@ BasicOverdriveChannel<Real>::~BasicOverdriveChannel() = default;
 template <typename Real>
 void BasicOverdriveChannel<Real>::setPassLength (int length)
 {
-    passLength = juce::jmax (1, length);
+    passLength = juce::jlimit (1, longestPass, length);
     const auto size = static_cast<size_t> (passLength);
     monoState.between.resize (size);
     stereoState.between.resize (size);

@@ -423,6 +423,27 @@ TEST (StereoFrame, RendersEachChannelExactlyAsTheMonoFrame)
 
 namespace
 {
+// The chain renders long blocks in several shorter passes; with nothing moving, the length of the
+// host's blocks changes nothing in the output.
+TEST (BlockFrame, LongBlocksSoundExactlyLikeShortOnes)
+{
+    const auto in = noise (8192 * 2, 0.7f);
+    SoundRig longBlocks (48000.0, 8192), shortBlocks (48000.0, 512);
+
+    for (auto* rig : { &longBlocks, &shortBlocks })
+    {
+        rig->set ("ts9DriveKnob", 8.0f);
+        rig->set ("limiterButton", 1.0f);
+        rig->set ("msDelayForPhase", 2.0f);
+        rig->set ("filterButton", 1.0f);
+        rig->prepareAgain();
+    }
+
+    const auto a = longBlocks.render ({ in, in });
+    const auto b = shortBlocks.render ({ in, in });
+    ASSERT_EQ (a, b);
+}
+
 // Blocks of one and two channels may follow each other without a new preparation: the left
 // channel's filters run on through the change of width as if every block had been mono. (The
 // input stays below the compressor's threshold: its linked gain rests while blocks are mono.)
