@@ -334,23 +334,44 @@ void deriveWeights (Values& v, float tone, float bite, float placement, float mi
 } // namespace
 
 template <typename Real>
+void BasicOverdriveChannel<Real>::refreshValue (SampleValues& v, const Smoothed* which, bool stereo) const noexcept
+{
+    if (which == &inputGainSmoothed)
+        v.inputGain = inputGainSmoothed.getCurrentValue();
+    else if (which == &driveGainSmoothed)
+        v.drive = juce::jmax (1.0f, driveGainSmoothed.getCurrentValue());
+    else if (which == &levelGainSmoothed)
+        v.levelFactor = levelGainSmoothed.getCurrentValue() * driveCompensationGain;
+    else if (which == &outputGainSmoothed)
+        v.outputGain = outputGainSmoothed.getCurrentValue();
+    else if (which == &limiterReleaseSmoothed)
+        v.release = limiterReleaseSmoothed.getCurrentValue();
+    else if (which == &dualMonoSmoothed)
+        v.channelAmount = stereo ? juce::jlimit (0.0f, 1.0f, dualMonoSmoothed.getCurrentValue()) : 1.0f;
+    else if (which == &limiterOnSmoothed)
+        v.limiterOn = limiterOnSmoothed.getCurrentValue();
+    else if (which == &delaySamplesSmoothed)
+        v.delaySamples = delayTime (delaySamplesSmoothed.getCurrentValue(), maxDelaySamples);
+    else if (which == &polaritySmoothed)
+        v.polarity = polaritySmoothed.getCurrentValue();
+    else if (which == &hpfCutoffSmoothed)
+        v.hpfHz = hpfCutoffSmoothed.getCurrentValue();
+    else if (which == &lpfCutoffSmoothed)
+        v.lpfHz = lpfCutoffSmoothed.getCurrentValue();
+    else // tone, bite, placement, mix or the bypass: the weights they make together
+        deriveWeights (v, toneSmoothed.getCurrentValue(), biteSmoothed.getCurrentValue(),
+                       postPlacementSmoothed.getCurrentValue(), mixSmoothed.getCurrentValue(),
+                       wetEnableSmoothed.getCurrentValue());
+}
+
+template <typename Real>
 typename BasicOverdriveChannel<Real>::SampleValues BasicOverdriveChannel<Real>::currentValues (bool stereo) const noexcept
 {
     SampleValues v {};
-    v.inputGain = inputGainSmoothed.getCurrentValue();
-    deriveWeights (v, toneSmoothed.getCurrentValue(), biteSmoothed.getCurrentValue(),
-                   postPlacementSmoothed.getCurrentValue(), mixSmoothed.getCurrentValue(),
-                   wetEnableSmoothed.getCurrentValue());
-    v.drive = juce::jmax (1.0f, driveGainSmoothed.getCurrentValue());
-    v.levelFactor = levelGainSmoothed.getCurrentValue() * driveCompensationGain;
-    v.outputGain = outputGainSmoothed.getCurrentValue();
-    v.release = limiterReleaseSmoothed.getCurrentValue();
-    v.channelAmount = stereo ? juce::jlimit (0.0f, 1.0f, dualMonoSmoothed.getCurrentValue()) : 1.0f;
-    v.limiterOn = limiterOnSmoothed.getCurrentValue();
-    v.delaySamples = delayTime (delaySamplesSmoothed.getCurrentValue(), maxDelaySamples);
-    v.polarity = polaritySmoothed.getCurrentValue();
-    v.hpfHz = hpfCutoffSmoothed.getCurrentValue();
-    v.lpfHz = lpfCutoffSmoothed.getCurrentValue();
+
+    for (const auto* smoothed : allSmoothedValues (*this))
+        refreshValue (v, smoothed, stereo);
+
     return v;
 }
 
@@ -498,8 +519,8 @@ void BasicOverdriveChannel<Real>::render (float* left, float* right, int numSamp
     if (ramping)
     {
         // Every sample's values are worked out once, ahead of the passes. When only a few values
-        // move (one knob turned, the usual case), only those step; the others stand at their
-        // targets for the whole block.
+        // move (one knob turned, the usual case), only those step and only what they feed is
+        // worked out again; the others stand at their targets for the whole block.
         std::array<Smoothed*, numSmoothedValues> moving {};
         size_t numMoving = 0;
 
@@ -508,6 +529,7 @@ void BasicOverdriveChannel<Real>::render (float* left, float* right, int numSamp
                 moving[numMoving++] = smoothed;
 
         const auto stepOnlyMoving = numMoving <= fewMovingValues;
+        auto values = currentValues (stereo);
 
         for (int i = 0; i < numSamples; ++i)
         {
@@ -516,9 +538,12 @@ void BasicOverdriveChannel<Real>::render (float* left, float* right, int numSamp
             if (stepOnlyMoving)
             {
                 for (size_t k = 0; k < numMoving; ++k)
+                {
                     moving[k]->getNextValue();
+                    refreshValue (values, moving[k], stereo);
+                }
 
-                ramp.values = currentValues (stereo);
+                ramp.values = values;
             }
             else
             {

@@ -68,6 +68,8 @@ private:
     void setTargets (const RawValues& raw, bool stereo) noexcept;
     void setFilterCutoffs (float hpfHz, float lpfHz) noexcept;
     SampleValues currentValues (bool stereo) const noexcept;
+    /** Works out again the sample values that one smoothed value feeds. */
+    void refreshValue (SampleValues& v, const Smoothed* which, bool stereo) const noexcept;
     SampleValues nextValues (bool stereo) noexcept;
 
     template <typename Lanes>
