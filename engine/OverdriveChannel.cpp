@@ -549,7 +549,13 @@ void BasicOverdriveChannel<Real>::render (float* left, float* right, int numSamp
             {
                 ramp.values = nextValues (stereo);
             }
+        }
 
+        // The filter designs in a loop of their own: each sample's design depends only on its
+        // cut-offs, so the processor overlaps the long arithmetic of several samples.
+        for (int i = 0; i < numSamples; ++i)
+        {
+            auto& ramp = rampValues[static_cast<size_t> (i)];
             setFilterCutoffs (ramp.values.hpfHz, ramp.values.lpfHz);
             ramp.highPass = highPassDesign;
             ramp.lowPass = lowPassDesign;
