@@ -101,16 +101,22 @@ struct StateVariableDesign
 
     static StateVariableDesign make (double cutoffHz, double sampleRate, Real resonance) noexcept
     {
+        return fromRatio (cutoffHz / sampleRate, static_cast<Real> (1.0 / resonance));
+    }
+
+    /** The design for a cut-off given as a fraction of the sample rate, with R2 = 1 / resonance:
+        no division on the way in, for cut-offs that move every sample. */
+    static StateVariableDesign fromRatio (double cutoffOverRate, Real R2) noexcept
+    {
         StateVariableDesign d;
-        d.R2 = static_cast<Real> (1.0 / resonance);
+        d.R2 = R2;
 
         if constexpr (std::is_same_v<Real, float>)
         {
             // While a cut-off ramps this runs every sample. The tangent comes from two short
             // polynomials and one division, correct to about 1e-10, far inside float's precision.
-            const auto t = cutoffHz / sampleRate;
-            const auto sine = sinPi (t);
-            const auto cosine = sinPi (0.5 - t);
+            const auto sine = sinPi (cutoffOverRate);
+            const auto cosine = sinPi (0.5 - cutoffOverRate);
             const auto r2 = static_cast<double> (d.R2);
             const auto denominator = cosine * cosine + r2 * sine * cosine + sine * sine;
             const auto q = 1.0 / (cosine * denominator);
@@ -119,7 +125,7 @@ struct StateVariableDesign
         }
         else
         {
-            d.g = static_cast<Real> (std::tan (juce::MathConstants<double>::pi * cutoffHz / sampleRate));
+            d.g = static_cast<Real> (std::tan (juce::MathConstants<double>::pi * cutoffOverRate));
             d.h = static_cast<Real> (1.0 / (1.0 + d.R2 * d.g + d.g * d.g));
         }
 

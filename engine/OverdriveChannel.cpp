@@ -202,6 +202,11 @@ void BasicOverdriveChannel<Real>::prepare (double newSampleRate, int maximumBloc
 {
     setPassLength (maximumBlockSize);
     sampleRate = newSampleRate;
+    inverseSampleRate = 1.0 / sampleRate;
+
+    // The HPF's and LPF's resonance, 1 / sqrt 2, taken as JUCE's state-variable filter takes it.
+    const auto resonance = static_cast<Real> (1.0 / std::sqrt (2.0));
+    stateVariableR2 = static_cast<Real> (1.0 / resonance);
     const auto sr = sampleRate;
 
     // Dynamics and channel mode: the gain states start unreduced, in the mode the parameter asks
@@ -302,17 +307,15 @@ void BasicOverdriveChannel<Real>::setFilterCutoffs (float hpfHz, float lpfHz) no
 {
     // The pre and post filters share their cut-offs, and a cut-off that has not moved keeps its
     // coefficients: only a moving cut-off costs a tangent.
-    const auto resonance = static_cast<Real> (1.0 / std::sqrt (2.0));
-
     if (hpfHz != cutoffHpfInUse)
     {
-        highPassDesign = StateVariableDesign<Real>::make (hpfHz, sampleRate, resonance);
+        highPassDesign = StateVariableDesign<Real>::fromRatio (hpfHz * inverseSampleRate, stateVariableR2);
         cutoffHpfInUse = hpfHz;
     }
 
     if (lpfHz != cutoffLpfInUse)
     {
-        lowPassDesign = StateVariableDesign<Real>::make (lpfHz, sampleRate, resonance);
+        lowPassDesign = StateVariableDesign<Real>::fromRatio (lpfHz * inverseSampleRate, stateVariableR2);
         cutoffLpfInUse = lpfHz;
     }
 }

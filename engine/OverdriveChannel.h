@@ -122,7 +122,8 @@ private:
     Smoothed levelGainSmoothed, toneSmoothed, biteSmoothed;
     Smoothed dualMonoSmoothed, polaritySmoothed, postPlacementSmoothed;
 
-    double sampleRate = 44100.0;
+    double sampleRate = 44100.0, inverseSampleRate = 1.0 / 44100.0;
+    Real stateVariableR2 = 1; // 1 / resonance of the HPF and LPF
     float driveCompensationGain = 1.0f; // this block's level correction for the drive
     float cutoffHpfInUse = -1.0f, cutoffLpfInUse = -1.0f;
 };
