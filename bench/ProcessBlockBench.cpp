@@ -1,17 +1,28 @@
-// Times processBlock at the common rates, bus widths and block sizes, on the fixed-value path and
-// while a parameter is automated every block, next to a bare loop of the chain's fifteen biquads
-// and one tanh per sample. Usage: brunolix_bench [seconds per case, default 0.3]
+// Times processBlock on the fixed-value path, while the HPF cut-off is automated every block and
+// while every parameter is automated every block, next to a bare loop of the chain's fifteen
+// biquads and one tanh per sample and channel, measured in the same run. Setting the parameters
+// (the host's side of automation, with the processor's listeners) is timed on its own and taken
+// out, so the figures are processBlock's.
+//
+// Usage: brunolix_bench [seconds per measurement, default 0.1] [--all] [--profile PATH CHANNELS SECONDS]
+//   --all       also 44.1 and 96 kHz
+//   --profile   runs one case alone (PATH: bare, fast, hpf or every), for perf or callgrind
 
 #include "engine/RuvellesBrunolixAudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
 namespace
 {
+constexpr int roundsPerCase = 5; // ratios are taken per round and the median reported
+constexpr int warmUpBlocks = 50;
+
 double cpuSeconds()
 {
     timespec ts {};
@@ -19,30 +30,49 @@ double cpuSeconds()
     return static_cast<double> (ts.tv_sec) + static_cast<double> (ts.tv_nsec) * 1.0e-9;
 }
 
-void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
+/** A second of noise made once, copied into the blocks, so making it costs nothing while timed. */
+struct NoiseSource
 {
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (ch, i, 0.3f * (random.nextFloat() * 2.0f - 1.0f));
-}
+    explicit NoiseSource (int channels)
+        : noise (channels, noiseLength)
+    {
+        juce::Random random (1);
+
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < noiseLength; ++i)
+                noise.setSample (ch, i, 0.3f * (random.nextFloat() * 2.0f - 1.0f));
+    }
+
+    void fill (juce::AudioBuffer<float>& buffer)
+    {
+        const auto n = buffer.getNumSamples();
+        position = position + n > noiseLength ? 0 : position;
+
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            buffer.copyFrom (ch, 0, noise, ch, position, n);
+
+        position += n;
+    }
+
+    static constexpr int noiseLength = 48000;
+    juce::AudioBuffer<float> noise;
+    int position = 0;
+};
 
 /** Renders blocks until the time is up; returns CPU seconds per rendered block. */
 template <typename RenderBlock>
 double timePerBlock (double seconds, RenderBlock&& renderBlock)
 {
-    for (int i = 0; i < 50; ++i)
-        renderBlock (i);
-
     long blocks = 0;
     const auto start = cpuSeconds();
     auto elapsed = 0.0;
 
     while (elapsed < seconds)
     {
-        for (int i = 0; i < 64; ++i)
+        for (int i = 0; i < 16; ++i)
             renderBlock (static_cast<int> (blocks) + i);
 
-        blocks += 64;
+        blocks += 16;
         elapsed = cpuSeconds() - start;
     }
 
@@ -79,7 +109,8 @@ struct BareChain
             }
     }
 
-    void process (juce::AudioBuffer<float>& buffer)
+    // Kept out of line, so a profiler can count it on its own.
+    __attribute__ ((noinline)) void process (juce::AudioBuffer<float>& buffer)
     {
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         {
@@ -106,67 +137,185 @@ struct BareChain
     std::array<std::vector<Biquad>, 2> filters;
 };
 
-struct Figures
+enum class Path
 {
-    double nsPerSample, realTimeFactor;
+    bare,
+    fast,      // nothing moving
+    hpf,       // the HPF cut-off automated every block: the per-sample path with a tangent per sample
+    every      // every parameter automated every block
 };
 
-Figures figuresFor (double secondsPerBlock, int blockSize, int channels, double rate)
+const char* describe (Path path)
 {
-    return { secondsPerBlock * 1.0e9 / (blockSize * channels), (blockSize / rate) / secondsPerBlock };
+    switch (path)
+    {
+        case Path::bare: return "bare loop (15 biquads + tanh)";
+        case Path::fast: return "fast (nothing moving)";
+        case Path::hpf: return "per-sample (HPF automated)";
+        case Path::every: return "per-sample (every parameter automated)";
+    }
+
+    return "";
+}
+
+/** One case ready to render blocks: the processor or the bare loop, its buffer and its noise. */
+struct Case
+{
+    Case (Path p, double rate, int channels, int blockSize, bool automationOnly = false)
+        : path (p), onlyAutomation (automationOnly), buffer (channels, blockSize), source (channels), bare (rate)
+    {
+        processor.setRateAndBufferSizeDetails (rate, blockSize);
+        processor.prepareToPlay (rate, blockSize);
+
+        for (auto* parameter : processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                parameters.push_back (ranged);
+
+        hpf = processor.parameters.getParameter ("hpfHz");
+
+        for (int i = 0; i < warmUpBlocks; ++i)
+            render (i);
+    }
+
+    void render (int block)
+    {
+        source.fill (buffer);
+
+        if (path == Path::bare)
+        {
+            bare.process (buffer);
+            return;
+        }
+
+        const auto even = (block % 2) == 0;
+
+        if (path == Path::hpf)
+            hpf->setValueNotifyingHost (even ? 0.3f : 0.31f);
+
+        if (path == Path::every)
+            for (auto* p : parameters)
+            {
+                // Switches and choices flip, everything else takes a small step: every ramp runs.
+                const auto steps = p->getNumSteps();
+                const auto flips = steps > 1 && steps < 10;
+                p->setValueNotifyingHost (flips ? (even ? 0.0f : 1.0f) : (even ? 0.3f : 0.31f));
+            }
+
+        if (! onlyAutomation)
+            processor.processBlock (buffer, midi);
+    }
+
+    Path path;
+    bool onlyAutomation;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    NoiseSource source;
+    BareChain bare;
+    RuvellesBrunolixAudioProcessor processor;
+    std::vector<juce::RangedAudioParameter*> parameters;
+    juce::RangedAudioParameter* hpf = nullptr;
+};
+
+double nsPerSamplePerChannel (double secondsPerBlock, int blockSize, int channels)
+{
+    return secondsPerBlock * 1.0e9 / (blockSize * channels);
+}
+
+double median (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void printTable (double seconds, bool allRates)
+{
+    std::printf ("| rate | ch | block | path | ns/sample/ch | x real time | x bare loop |\n");
+    std::printf ("|---|---|---|---|---|---|---|\n");
+
+    const std::vector<double> rates = allRates ? std::vector<double> { 44100.0, 48000.0, 96000.0 }
+                                               : std::vector<double> { 48000.0 };
+
+    for (const auto rate : rates)
+        for (const auto channels : { 2, 1 })
+            for (const auto blockSize : { 512, 64 })
+            {
+                Case bare (Path::bare, rate, channels, blockSize), fast (Path::fast, rate, channels, blockSize),
+                    hpf (Path::hpf, rate, channels, blockSize), every (Path::every, rate, channels, blockSize);
+                Case hpfSetting (Path::hpf, rate, channels, blockSize, true),
+                    everySetting (Path::every, rate, channels, blockSize, true);
+
+                // Each round times the bare loop next to every path, so a change in the machine's
+                // load between rounds cancels out of the ratios.
+                std::vector<std::vector<double>> times (4), ratios (4);
+                Case* all[] = { &bare, &fast, &hpf, &every };
+                Case* settingOf[] = { nullptr, nullptr, &hpfSetting, &everySetting };
+                const auto time = [seconds] (Case* c) { return timePerBlock (seconds, [c] (int block) { c->render (block); }); };
+
+                for (int round = 0; round < roundsPerCase; ++round)
+                {
+                    double bareTime = 0.0;
+
+                    for (size_t i = 0; i < 4; ++i)
+                    {
+                        auto t = time (all[i]);
+
+                        // The settings alone (with the block's copy of noise, a fraction of a
+                        // nanosecond per sample) come off.
+                        if (settingOf[i] != nullptr)
+                            t -= time (settingOf[i]);
+
+                        bareTime = i == 0 ? t : bareTime;
+                        times[i].push_back (t);
+                        ratios[i].push_back (t / bareTime);
+                    }
+                }
+
+                for (size_t i = 0; i < 4; ++i)
+                {
+                    const auto t = median (times[i]);
+                    std::printf ("| %.1f kHz | %d | %d | %s | %.2f | %.0f | %.2f |\n", rate / 1000.0, channels, blockSize,
+                                 describe (all[i]->path), nsPerSamplePerChannel (t, blockSize, channels),
+                                 (blockSize / rate) / t, median (ratios[i]));
+                }
+            }
+}
+
+/** One case alone, for a profiler. */
+void profile (Path path, int channels, double seconds)
+{
+    Case c (path, 48000.0, channels, 512);
+    long blocks = 0;
+    const auto t = timePerBlock (seconds, [&c, &blocks] (int block) { c.render (block); ++blocks; });
+    std::printf ("%s, %d ch: %.2f ns/sample/ch, %ld blocks of 512 after %d to warm up\n", describe (path), channels,
+                 nsPerSamplePerChannel (t, 512, channels), blocks, warmUpBlocks);
 }
 } // namespace
 
 int main (int argc, char* argv[])
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    const auto seconds = argc > 1 ? juce::jmax (0.05, std::atof (argv[1])) : 0.3;
+    auto seconds = 0.1;
+    auto allRates = false;
 
-    std::printf ("| rate | ch | block | path | ns/sample/ch | x real time | x bare loop |\n");
-    std::printf ("|---|---|---|---|---|---|---|\n");
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp (argv[i], "--all") == 0)
+        {
+            allRates = true;
+        }
+        else if (std::strcmp (argv[i], "--profile") == 0 && i + 3 < argc)
+        {
+            const std::string name = argv[i + 1];
+            const auto path = name == "bare" ? Path::bare : name == "hpf" ? Path::hpf : name == "every" ? Path::every : Path::fast;
+            profile (path, std::atoi (argv[i + 2]), std::atof (argv[i + 3]));
+            return 0;
+        }
+        else
+        {
+            seconds = juce::jmax (0.01, std::atof (argv[i]));
+        }
+    }
 
-    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
-        for (const auto channels : { 2, 1 })
-            for (const auto blockSize : { 64, 512 })
-            {
-                juce::Random random (1);
-                juce::AudioBuffer<float> buffer (channels, blockSize);
-                juce::MidiBuffer midi;
-
-                BareChain bare (rate);
-                const auto bareTime = timePerBlock (seconds, [&] (int)
-                                                    {
-                                                        fillNoise (buffer, random);
-                                                        bare.process (buffer);
-                                                    });
-                auto fillTime = timePerBlock (seconds, [&] (int) { fillNoise (buffer, random); });
-
-                const auto bareFigures = figuresFor (bareTime - fillTime, blockSize, channels, rate);
-                std::printf ("| %.1f kHz | %d | %d | bare loop | %.2f | %.0f | 1.00 |\n", rate / 1000.0, channels,
-                             blockSize, bareFigures.nsPerSample, bareFigures.realTimeFactor);
-
-                for (const auto automated : { false, true })
-                {
-                    RuvellesBrunolixAudioProcessor processor;
-                    processor.setRateAndBufferSizeDetails (rate, blockSize);
-                    processor.prepareToPlay (rate, blockSize);
-                    auto* hpf = processor.parameters.getParameter ("hpfHz");
-
-                    const auto time = timePerBlock (seconds, [&] (int block)
-                                                    {
-                                                        if (automated)
-                                                            hpf->setValueNotifyingHost ((block % 2) == 0 ? 0.3f : 0.31f);
-
-                                                        fillNoise (buffer, random);
-                                                        processor.processBlock (buffer, midi);
-                                                    });
-
-                    const auto f = figuresFor (time - fillTime, blockSize, channels, rate);
-                    std::printf ("| %.1f kHz | %d | %d | %s | %.2f | %.0f | %.2f |\n", rate / 1000.0, channels, blockSize,
-                                 automated ? "per-sample (HPF automated)" : "fast (nothing moving)", f.nsPerSample,
-                                 f.realTimeFactor, f.nsPerSample / bareFigures.nsPerSample);
-                }
-            }
-
+    printTable (seconds, allRates);
     return 0;
 }

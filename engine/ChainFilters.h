@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Lanes.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -8,175 +10,188 @@
 #include <utility>
 #include <vector>
 
-/* The chain's filters, for two channels at a time. Each one computes exactly what its JUCE
-   counterpart computes (the same operations in the same order, so the same bits), but keeps both
-   channels' state side by side, without per-call checks, virtual dispatch or index arithmetic
-   through vectors; the chain runs fifteen of them per sample and channel. */
+/* The chain's filters, over lanes: one filter object runs a channel, both channels, or several
+   parallel branches of both channels at once, each lane with its own design and state. They
+   compute what JUCE's IIR, state-variable and delay-line classes compute, in the same order of
+   operations, without their per-call checks, virtual dispatch or index arithmetic through vectors;
+   the chain runs fifteen biquads per sample and channel. */
 namespace brunolix
 {
-/** Both channels of one sample side by side: lane 0 left, lane 1 right, the other lanes unused
-    (kept at 0). Lane-wise arithmetic gives each channel exactly its scalar result. */
-using StereoLanes = juce::dsp::SIMDRegister<float>;
-inline constexpr size_t numLanes = StereoLanes::SIMDNumElements;
-static_assert (numLanes >= 2);
+/** A second-order design as JUCE normalises it: b0, b1, b2, a1, a2. */
+template <typename Real>
+using BiquadDesign = std::array<Real, 5>;
 
-inline StereoLanes makeLanes (float left, float right) noexcept
+template <typename Real>
+BiquadDesign<Real> designOf (const typename juce::dsp::IIR::Coefficients<Real>::Ptr& coefficients)
 {
-    auto lanes = StereoLanes::expand (0.0f);
-    lanes.set (0, left);
-    lanes.set (1, right);
-    return lanes;
+    jassert (coefficients != nullptr && coefficients->getFilterOrder() == 2);
+    const auto* c = coefficients->getRawCoefficients();
+    return { c[0], c[1], c[2], c[3], c[4] };
 }
 
-/** Two biquads, one per channel, sharing one JUCE coefficient design; transposed direct form II as
-    juce::dsp::IIR::Filter::processSample runs it. */
-class FilterPair
+/** The two state values per lane that both kinds of filter keep. */
+template <typename T>
+class TwoStates
 {
 public:
-    using Coefficients = juce::dsp::IIR::Coefficients<float>;
+    using Traits = LaneTraits<T>;
+    using Real = typename Traits::Real;
 
-    /** Takes a second-order design and clears both channels' state. Not for the audio thread. */
-    void setCoefficients (Coefficients::Ptr newCoefficients)
+    void reset() noexcept { s1 = s2 = Traits::broadcast (0); }
+
+    /** One lane's state, for moving a channel's state between widths. */
+    std::pair<Real, Real> laneState (int lane) const noexcept { return { Traits::get (s1, lane), Traits::get (s2, lane) }; }
+
+    void setLaneState (int lane, std::pair<Real, Real> state) noexcept
     {
-        jassert (newCoefficients != nullptr && newCoefficients->getFilterOrder() == 2);
-        coefficients = std::move (newCoefficients);
-
-        const auto* c = coefficients->getRawCoefficients();
-        b0 = c[0];
-        b1 = c[1];
-        b2 = c[2];
-        a1 = c[3];
-        a2 = c[4];
-        reset();
+        Traits::set (s1, lane, state.first);
+        Traits::set (s2, lane, state.second);
     }
 
-    void reset() noexcept
-    {
-        s1 = {};
-        s2 = {};
-    }
-
-    const Coefficients::Ptr& getCoefficients() const noexcept { return coefficients; }
-
-    inline float processSample (size_t channel, float x) noexcept
-    {
-        const auto y = (b0 * x) + s1[channel];
-        s1[channel] = (b1 * x) - (a1 * y) + s2[channel];
-        s2[channel] = (b2 * x) - (a2 * y);
-        return y;
-    }
-
-    /** Both channels at once; the same result as processSample on each. */
-    inline StereoLanes processStereo (StereoLanes x) noexcept
-    {
-        const auto state1 = StereoLanes::fromRawArray (s1.data());
-        const auto state2 = StereoLanes::fromRawArray (s2.data());
-        const auto y = (x * b0) + state1;
-        ((x * b1) - (y * a1) + state2).copyToRawArray (s1.data());
-        ((x * b2) - (y * a2)).copyToRawArray (s2.data());
-        return y;
-    }
-
-private:
-    Coefficients::Ptr coefficients;
-    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-    alignas (sizeof (StereoLanes)) std::array<float, numLanes> s1 {};
-    alignas (sizeof (StereoLanes)) std::array<float, numLanes> s2 {};
+protected:
+    T s1 = Traits::broadcast (0), s2 = Traits::broadcast (0);
 };
 
-/** Two-channel topology-preserving state-variable filter, as juce::dsp::StateVariableTPTFilter
-    computes it (high- or low-pass only). */
-class StateVariablePair
+/** Biquads in transposed direct form II, as juce::dsp::IIR::Filter::processSample runs them, one
+    per lane. A lane without a design passes its input through. */
+template <typename T>
+class Biquad : public TwoStates<T>
 {
 public:
-    using Type = juce::dsp::StateVariableTPTFilterType;
+    using Traits = LaneTraits<T>;
+    using Real = typename Traits::Real;
 
-    void setType (Type newType) noexcept { highPass = newType == Type::highpass; }
-
-    void prepare (double newSampleRate) noexcept
+    /** Gives every lane the design. Clears nothing. */
+    void setDesign (const BiquadDesign<Real>& design) noexcept
     {
-        sampleRate = newSampleRate;
-        reset();
-        update();
+        for (int lane = 0; lane < Traits::numLanes; ++lane)
+            setLaneDesign (lane, design);
     }
 
-    void setResonance (float newResonance) noexcept
+    void setLaneDesign (int lane, const BiquadDesign<Real>& design) noexcept
     {
-        resonance = newResonance;
-        update();
+        Traits::set (b0, lane, design[0]);
+        Traits::set (b1, lane, design[1]);
+        Traits::set (b2, lane, design[2]);
+        Traits::set (a1, lane, design[3]);
+        Traits::set (a2, lane, design[4]);
     }
 
-    void setCutoffFrequency (float hz) noexcept
+    BRUNOLIX_ALWAYS_INLINE T process (T x) noexcept
     {
-        cutoffFrequency = hz;
-        update();
-    }
-
-    /** Takes another filter's cut-off and coefficients, for filters that share a cut-off and a rate:
-        one tangent serves both. */
-    void copyCutoffFrom (const StateVariablePair& other) noexcept
-    {
-        jassert (other.sampleRate == sampleRate && other.resonance == resonance);
-        cutoffFrequency = other.cutoffFrequency;
-        g = other.g;
-        h = other.h;
-        R2 = other.R2;
-    }
-
-    void reset() noexcept
-    {
-        s1 = {};
-        s2 = {};
-    }
-
-    /** Both channels at once; the same result as processSample on each. */
-    inline StereoLanes processStereo (StereoLanes x) noexcept
-    {
-        const auto ls1 = StereoLanes::fromRawArray (s1.data());
-        const auto ls2 = StereoLanes::fromRawArray (s2.data());
-
-        const auto yHP = (x - ls1 * (g + R2) - ls2) * h;
-        const auto yBP = yHP * g + ls1;
-        (yHP * g + yBP).copyToRawArray (s1.data());
-        const auto yLP = yBP * g + ls2;
-        (yBP * g + yLP).copyToRawArray (s2.data());
-
-        return highPass ? yHP : yLP;
-    }
-
-    inline float processSample (size_t channel, float x) noexcept
-    {
-        auto& ls1 = s1[channel];
-        auto& ls2 = s2[channel];
-
-        const auto yHP = h * (x - ls1 * (g + R2) - ls2);
-        const auto yBP = yHP * g + ls1;
-        ls1 = yHP * g + yBP;
-        const auto yLP = yBP * g + ls2;
-        ls2 = yBP * g + yLP;
-
-        return highPass ? yHP : yLP;
+        const auto y = (b0 * x) + s1;
+        s1 = (b1 * x) - (a1 * y) + s2;
+        s2 = (b2 * x) - (a2 * y);
+        return y;
     }
 
 private:
-    void update() noexcept
+    using TwoStates<T>::s1;
+    using TwoStates<T>::s2;
+    T b0 = Traits::broadcast (1), b1 = Traits::broadcast (0), b2 = Traits::broadcast (0);
+    T a1 = Traits::broadcast (0), a2 = Traits::broadcast (0);
+};
+
+/** The coefficients of a topology-preserving state-variable filter for one cut-off, as
+    juce::dsp::StateVariableTPTFilter computes them; the high- and low-pass outputs share them. */
+template <typename Real>
+struct StateVariableDesign
+{
+    Real g = 0, h = 0, R2 = 0;
+
+    static StateVariableDesign make (double cutoffHz, double sampleRate, Real resonance) noexcept
     {
-        g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * cutoffFrequency / sampleRate));
-        R2 = static_cast<float> (1.0 / resonance);
-        h = static_cast<float> (1.0 / (1.0 + R2 * g + g * g));
+        return fromRatio (cutoffHz / sampleRate, static_cast<Real> (1.0 / resonance));
     }
 
-    float g = 0.0f, h = 0.0f, R2 = 0.0f;
-    alignas (sizeof (StereoLanes)) std::array<float, numLanes> s1 {};
-    alignas (sizeof (StereoLanes)) std::array<float, numLanes> s2 {};
-    double sampleRate = 44100.0;
-    float cutoffFrequency = 1000.0f;
-    float resonance = static_cast<float> (1.0 / std::sqrt (2.0));
-    bool highPass = false;
+    /** The design for a cut-off given as a fraction of the sample rate, with R2 = 1 / resonance:
+        no division on the way in, for cut-offs that move every sample. */
+    static StateVariableDesign fromRatio (double cutoffOverRate, Real R2) noexcept
+    {
+        StateVariableDesign d;
+        d.R2 = R2;
+
+        if constexpr (std::is_same_v<Real, float>)
+        {
+            // While a cut-off ramps this runs every sample. The tangent comes from two short
+            // polynomials and one division, correct to about 1e-10, far inside float's precision.
+            const auto sine = sinPi (cutoffOverRate);
+            const auto cosine = sinPi (0.5 - cutoffOverRate);
+            const auto r2 = static_cast<double> (d.R2);
+            const auto denominator = cosine * cosine + r2 * sine * cosine + sine * sine;
+            const auto q = 1.0 / (cosine * denominator);
+            d.g = static_cast<Real> (sine * denominator * q);
+            d.h = static_cast<Real> (cosine * cosine * cosine * q);
+        }
+        else
+        {
+            d.g = static_cast<Real> (std::tan (juce::MathConstants<double>::pi * cutoffOverRate));
+            d.h = static_cast<Real> (1.0 / (1.0 + d.R2 * d.g + d.g * d.g));
+        }
+
+        return d;
+    }
+
+private:
+    /** sin (pi x) for x in 0..0.5, by its Taylor series to the 15th power (error below 1e-11). */
+    static double sinPi (double x) noexcept
+    {
+        constexpr auto pi = juce::MathConstants<double>::pi;
+        const auto y = pi * x;
+        const auto y2 = y * y;
+        auto p = -1.0 / 1307674368000.0;
+        p = p * y2 + 1.0 / 6227020800.0;
+        p = p * y2 - 1.0 / 39916800.0;
+        p = p * y2 + 1.0 / 362880.0;
+        p = p * y2 - 1.0 / 5040.0;
+        p = p * y2 + 1.0 / 120.0;
+        p = p * y2 - 1.0 / 6.0;
+        return y + y * y2 * p;
+    }
+};
+
+/** A state-variable filter's state over lanes; the design comes with each sample, already spread
+    over the lanes. */
+template <typename T>
+class StateVariable : public TwoStates<T>
+{
+public:
+    using Traits = LaneTraits<T>;
+    using Real = typename Traits::Real;
+
+    struct Lanes
+    {
+        T g, h, gPlusR2;
+
+        static Lanes of (const StateVariableDesign<Real>& d) noexcept
+        {
+            return { Traits::broadcast (d.g), Traits::broadcast (d.h), Traits::broadcast (d.g + d.R2) };
+        }
+    };
+
+    template <bool highPass>
+    BRUNOLIX_ALWAYS_INLINE T process (T x, const Lanes& d) noexcept
+    {
+        const auto yHP = d.h * (x - s1 * d.gPlusR2 - s2);
+        const auto yBP = yHP * d.g + s1;
+        s1 = yHP * d.g + yBP;
+        const auto yLP = yBP * d.g + s2;
+        s2 = yBP * d.g + yLP;
+
+        if constexpr (highPass)
+            return yHP;
+        else
+            return yLP;
+    }
+
+private:
+    using TwoStates<T>::s1;
+    using TwoStates<T>::s2;
 };
 
 /** Two-channel delay line with linear interpolation, as juce::dsp::DelayLine<float, Linear> reads
     and writes it with one push and one pop per sample. */
+template <typename Real>
 class AlignmentDelay
 {
 public:
@@ -185,7 +200,7 @@ public:
     {
         totalSize = juce::jmax (4, maximumDelayInSamples + 1);
         for (auto& channel : buffer)
-            channel.assign (static_cast<size_t> (totalSize), 0.0f);
+            channel.assign (static_cast<size_t> (totalSize), Real (0));
         reset();
     }
 
@@ -195,7 +210,7 @@ public:
     {
         position = {};
         for (auto& channel : buffer)
-            std::fill (channel.begin(), channel.end(), 0.0f);
+            std::fill (channel.begin(), channel.end(), Real (0));
     }
 
     /** Sets the delay of the next pops, clamped to the line's length. */
@@ -203,11 +218,11 @@ public:
     {
         const auto delay = juce::jlimit (0.0f, static_cast<float> (totalSize - 1), delayInSamples);
         delayInt = static_cast<int> (std::floor (delay));
-        delayFrac = delay - static_cast<float> (delayInt);
+        delayFrac = static_cast<Real> (delay - static_cast<float> (delayInt));
     }
 
     /** Writes a sample and reads the delayed one; a delay of 0 returns the sample just written. */
-    inline float pushAndPop (size_t channel, float sample) noexcept
+    inline Real pushAndPop (size_t channel, Real sample) noexcept
     {
         auto* data = buffer[channel].data();
         auto& pos = position[channel];
@@ -231,10 +246,10 @@ public:
     }
 
 private:
-    std::array<std::vector<float>, 2> buffer;
+    std::array<std::vector<Real>, 2> buffer;
     std::array<int, 2> position {};
     int totalSize = 4;
     int delayInt = 0;
-    float delayFrac = 0.0f;
+    Real delayFrac = 0;
 };
 } // namespace brunolix

@@ -23,13 +23,15 @@ constexpr int delayLineHeadroom = 8;
 constexpr float cutoffRateLimit = 0.49f;
 constexpr float minCutoffHz = 10.0f;
 constexpr float activeWeight = 1.0e-6f;
+constexpr int unpreparedPassLength = 64;
+constexpr int longestPass = 2048; // longer blocks run in several passes, so the scratch stays small
+constexpr size_t numSmoothedValues = 16;
+constexpr size_t fewMovingValues = 4;
 
 bool isOn (const OverdriveChannel::RawValues& raw, RawParam which) noexcept
 {
     return OverdriveChannel::readParameter (raw, which) > 0.5f;
 }
-
-float sanitise (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 
 float clampCutoff (float hz, double sampleRate) noexcept
 {
@@ -37,25 +39,60 @@ float clampCutoff (float hz, double sampleRate) noexcept
     return hz < minCutoffHz ? minCutoffHz : juce::jmin (hz, limit);
 }
 
-void trackPeak (float& peak, float value) noexcept
+float delayTime (float samples, int maximum) noexcept
 {
-    const auto magnitude = std::abs (value);
-
-    if (magnitude > peak && std::isfinite (magnitude))
-        peak = magnitude;
+    return std::isfinite (samples) ? juce::jlimit (0.0f, static_cast<float> (maximum), samples) : 0.0f;
 }
 } // namespace
 
 /** The values one sample is rendered with, derived from the smoothed values. */
-struct OverdriveChannel::SampleValues
+template <typename Real>
+struct BasicOverdriveChannel<Real>::SampleValues
 {
     float inputGain, pre, post, bite, up, down, drive, levelFactor, outputGain;
     float release, channelAmount, limiterOn, delaySamples, polarity, wet;
     float hpfHz, lpfHz;
 };
 
+
+/** One sample's values on the per-sample path, worked out ahead of the passes over the block. */
+template <typename Real>
+struct BasicOverdriveChannel<Real>::RampValues
+{
+    SampleValues values;
+    StateVariableDesign<Real> highPass, lowPass;
+};
+
+/** One sample's values spread over the lanes of a width, so the frame multiplies lane by lane. */
+template <typename Real>
+template <typename Lanes>
+struct BasicOverdriveChannel<Real>::FrameValues
+{
+    using Signal = typename Lanes::Signal;
+    using Filter = StateVariable<Signal>;
+
+    Signal inputGain, pre, post, bite, up, down, drive, levelFactor, outputGain, polarity, wet;
+    typename Filter::Lanes highPass, lowPass;
+    Real release, channelAmount, limiterOn;
+    bool preActive, postActive;
+
+    static FrameValues of (const SampleValues& v, const StateVariableDesign<Real>& highPassDesign,
+                           const StateVariableDesign<Real>& lowPassDesign) noexcept
+    {
+        const auto spread = [] (float x) { return LaneTraits<Signal>::broadcast (static_cast<Real> (x)); };
+
+        return { spread (v.inputGain), spread (v.pre), spread (v.post), spread (v.bite), spread (v.up),
+                 spread (v.down), spread (v.drive), spread (v.levelFactor), spread (v.outputGain),
+                 spread (v.polarity), spread (v.wet),
+                 Filter::Lanes::of (highPassDesign), Filter::Lanes::of (lowPassDesign),
+                 static_cast<Real> (v.release), static_cast<Real> (v.channelAmount), static_cast<Real> (v.limiterOn),
+                 v.pre > activeWeight, v.post > activeWeight };
+    }
+};
+
 //==============================================================================
-float OverdriveChannel::readParameter (const RawValues& raw, RawParam which) noexcept
+template <typename Real>
+float BasicOverdriveChannel<Real>::readParameter (const RawValues& raw, RawParam which) noexcept
 {
     const auto index = static_cast<size_t> (which);
     const auto& readout = rawParameterRanges[index];
@@ -68,23 +105,15 @@ float OverdriveChannel::readParameter (const RawValues& raw, RawParam which) noe
     return juce::jlimit (readout.minimum, readout.maximum, value);
 }
 
-int OverdriveChannel::readChoice (const RawValues& raw, RawParam which) noexcept
+template <typename Real>
+int BasicOverdriveChannel<Real>::readChoice (const RawValues& raw, RawParam which) noexcept
 {
     return juce::jlimit (0, static_cast<int> (rangeOf (which).maximum), juce::roundToInt (readParameter (raw, which)));
 }
 
-template <typename Fn>
-void OverdriveChannel::forEachFilterPair (Fn&& fn)
-{
-    for (auto* pair : { &inputHighPass, &postClipHighPass, &bodyLowShelf, &midPeak, &outputLowPass,
-                        &biteFlatPre, &biteFlatPost, &biteBoostPre, &biteBoostPost,
-                        &toneFlatLowShelf, &toneFlatHighShelf, &toneBrightLowShelf, &toneBrightHighShelf,
-                        &toneDarkLowShelf, &toneDarkHighShelf })
-        fn (*pair);
-}
-
+template <typename Real>
 template <typename Channel>
-auto OverdriveChannel::allSmoothedValues (Channel& c) noexcept
+auto BasicOverdriveChannel<Real>::allSmoothedValues (Channel& c) noexcept
 {
     return std::array { &c.wetEnableSmoothed, &c.inputGainSmoothed, &c.outputGainSmoothed, &c.mixSmoothed,
                         &c.driveGainSmoothed, &c.toneSmoothed, &c.biteSmoothed, &c.levelGainSmoothed,
@@ -92,11 +121,92 @@ auto OverdriveChannel::allSmoothedValues (Channel& c) noexcept
                         &c.delaySamplesSmoothed, &c.limiterOnSmoothed, &c.limiterReleaseSmoothed, &c.dualMonoSmoothed };
 }
 
-//==============================================================================
-void OverdriveChannel::prepare (double newSampleRate, int maximumBlockSize, const RawValues& raw)
+template <typename Real>
+template <typename Lanes>
+ChainState<Lanes>& BasicOverdriveChannel<Real>::stateFor() noexcept
 {
-    juce::ignoreUnused (maximumBlockSize);
+    if constexpr (Lanes::numChannels == 1)
+        return monoState;
+    else
+        return stereoState;
+}
+
+//==============================================================================
+template <typename Real>
+template <typename Lanes>
+void BasicOverdriveChannel<Real>::designFilters (ChainState<Lanes>& state)
+{
+    using Coefficients = juce::dsp::IIR::Coefficients<Real>;
+    using PreciseCoefficients = juce::dsp::IIR::Coefficients<typename LaneTraits<typename Lanes::Precise>::Real>;
+    const auto sr = sampleRate;
+    const auto gain = [] (double exponent) { return std::pow (Real (10), static_cast<Real> (exponent)); };
+    const auto design = [] (const typename Coefficients::Ptr& c) { return designOf<Real> (c); };
+    const auto q = [] (double value) { return static_cast<Real> (value); };
+
+    state.inputHighPass.setDesign (design (Coefficients::makeHighPass (sr, Real (80), q (0.7))));
+    state.postClipHighPass.setDesign (designOf<double> (PreciseCoefficients::makeHighPass (sr, 12.0, 0.707)));
+    state.bodyLowShelf.setDesign (design (Coefficients::makeLowShelf (sr, Real (220), q (0.707), gain (0.075))));
+    state.midPeak.setDesign (design (Coefficients::makePeakFilter (sr, Real (850), q (0.65), gain (0.19))));
+    state.outputLowPass.setDesign (design (Coefficients::makeLowPass (sr, juce::jmin (static_cast<Real> (0.49 * sr), Real (11000)), q (0.7))));
+
+    const std::array bite { design (Coefficients::makePeakFilter (sr, Real (2500), q (0.5), Real (1))),
+                            design (Coefficients::makePeakFilter (sr, Real (2500), q (0.5), gain (0.25))) };
+
+    // Flat, bright and dark, each a low shelf into a high shelf.
+    const std::array toneLow { design (Coefficients::makeLowShelf (sr, Real (300), q (0.707), Real (1))),
+                               design (Coefficients::makeLowShelf (sr, Real (300), q (0.707), gain (-0.4))),
+                               design (Coefficients::makeLowShelf (sr, Real (300), q (0.707), gain (0.4))) };
+    const std::array toneHigh { design (Coefficients::makeHighShelf (sr, Real (900), q (0.707), Real (1))),
+                                design (Coefficients::makeHighShelf (sr, Real (900), q (0.707), gain (0.4))),
+                                design (Coefficients::makeHighShelf (sr, Real (900), q (0.707), gain (-0.4))) };
+
+    for (int ch = 0; ch < Lanes::numChannels; ++ch)
+    {
+        for (int b = 0; b < 2; ++b)
+        {
+            state.bitePre.setLaneDesign (b * Lanes::numChannels + ch, bite[static_cast<size_t> (b)]);
+            state.bitePost.setLaneDesign (b * Lanes::numChannels + ch, bite[static_cast<size_t> (b)]);
+        }
+
+        for (int b = 0; b < 3; ++b)
+        {
+            state.toneLowShelves.setLaneDesign (b * Lanes::numChannels + ch, toneLow[static_cast<size_t> (b)]);
+            state.toneHighShelves.setLaneDesign (b * Lanes::numChannels + ch, toneHigh[static_cast<size_t> (b)]);
+        }
+    }
+
+    state.reset();
+}
+
+template <typename Real>
+BasicOverdriveChannel<Real>::BasicOverdriveChannel()
+{
+    setPassLength (unpreparedPassLength);
+}
+
+template <typename Real>
+BasicOverdriveChannel<Real>::~BasicOverdriveChannel() = default;
+
+template <typename Real>
+void BasicOverdriveChannel<Real>::setPassLength (int length)
+{
+    passLength = juce::jlimit (1, longestPass, length);
+    const auto size = static_cast<size_t> (passLength);
+    monoState.between.resize (size);
+    stereoState.between.resize (size);
+    rampValues.resize (size);
+}
+
+template <typename Real>
+void BasicOverdriveChannel<Real>::prepare (double newSampleRate, int maximumBlockSize, const RawValues& raw)
+{
+    setPassLength (maximumBlockSize);
     sampleRate = newSampleRate;
+    inverseSampleRate = 1.0 / sampleRate;
+
+    // The HPF's and LPF's resonance, 1 / sqrt 2, taken as JUCE's state-variable filter takes it.
+    const auto resonance = static_cast<Real> (1.0 / std::sqrt (2.0));
+    stateVariableR2 = static_cast<Real> (1.0 / resonance);
     const auto sr = sampleRate;
 
     // Dynamics and channel mode: the gain states start unreduced, in the mode the parameter asks
@@ -105,50 +215,14 @@ void OverdriveChannel::prepare (double newSampleRate, int maximumBlockSize, cons
     dynamics.dualMonoActive = readChoice (raw, RawParam::channelMode) == 1 ? 1 : 0;
     dualMonoSmoothed.reset (sr, dynamicsRampSeconds);
 
-    // The pedal's fixed designs.
-    using Coefficients = FilterPair::Coefficients;
-    forEachFilterPair ([] (FilterPair& pair) { pair.reset(); });
+    // The pedal's fixed designs, and the HPF and LPF before and after the pedal, all cleared.
+    designFilters (monoState);
+    designFilters (stereoState);
+    lastChannels = 0;
 
-    inputHighPass.setCoefficients (Coefficients::makeHighPass (sr, 80.0f, 0.7f));
-    postClipHighPass.setCoefficients (Coefficients::makeHighPass (sr, 12.0f, 0.707f));
-    bodyLowShelf.setCoefficients (Coefficients::makeLowShelf (sr, 220.0f, 0.707f, std::pow (10.0f, 0.075f)));
-    midPeak.setCoefficients (Coefficients::makePeakFilter (sr, 850.0f, 0.65f, std::pow (10.0f, 0.19f)));
-    outputLowPass.setCoefficients (Coefficients::makeLowPass (sr, juce::jmin (static_cast<float> (0.49 * sr), 11000.0f), 0.7f));
-
-    const auto biteFlat = Coefficients::makePeakFilter (sr, 2500.0f, 0.5f, 1.0f);
-    const auto biteBoost = Coefficients::makePeakFilter (sr, 2500.0f, 0.5f, std::pow (10.0f, 0.25f));
-    biteFlatPre.setCoefficients (biteFlat);
-    biteFlatPost.setCoefficients (biteFlat);
-    biteBoostPre.setCoefficients (biteBoost);
-    biteBoostPost.setCoefficients (biteBoost);
-
-    toneFlatLowShelf.setCoefficients (Coefficients::makeLowShelf (sr, 300.0f, 0.707f, 1.0f));
-    toneFlatHighShelf.setCoefficients (Coefficients::makeHighShelf (sr, 900.0f, 0.707f, 1.0f));
-    toneBrightLowShelf.setCoefficients (Coefficients::makeLowShelf (sr, 300.0f, 0.707f, std::pow (10.0f, -0.4f)));
-    toneBrightHighShelf.setCoefficients (Coefficients::makeHighShelf (sr, 900.0f, 0.707f, std::pow (10.0f, 0.4f)));
-    toneDarkLowShelf.setCoefficients (Coefficients::makeLowShelf (sr, 300.0f, 0.707f, std::pow (10.0f, 0.4f)));
-    toneDarkHighShelf.setCoefficients (Coefficients::makeHighShelf (sr, 900.0f, 0.707f, std::pow (10.0f, -0.4f)));
-
-    // The HPF and LPF before and after the pedal.
-    const auto hpf = clampCutoff (readParameter (raw, RawParam::hpfHz), sr);
-    const auto lpf = clampCutoff (readParameter (raw, RawParam::lpfHz), sr);
-    const auto resonance = static_cast<float> (1.0 / std::sqrt (2.0));
-
-    for (auto* svf : { &preHighPass, &preLowPass, &postHighPass, &postLowPass })
-    {
-        svf->prepare (sr);
-        svf->setResonance (resonance);
-    }
-
-    preHighPass.setType (StateVariablePair::Type::highpass);
-    preLowPass.setType (StateVariablePair::Type::lowpass);
-    postHighPass.setType (StateVariablePair::Type::highpass);
-    postLowPass.setType (StateVariablePair::Type::lowpass);
     cutoffHpfInUse = cutoffLpfInUse = -1.0f;
-    setFilterCutoffs (hpf, lpf);
-
-    for (auto* svf : { &preHighPass, &preLowPass, &postHighPass, &postLowPass })
-        svf->reset();
+    setFilterCutoffs (clampCutoff (readParameter (raw, RawParam::hpfHz), sr),
+                      clampCutoff (readParameter (raw, RawParam::lpfHz), sr));
 
     // Ramp lengths, then every smoothed value starts where the parameters are now.
     for (auto* s : { &wetEnableSmoothed, &inputGainSmoothed, &outputGainSmoothed, &mixSmoothed,
@@ -177,7 +251,8 @@ void OverdriveChannel::prepare (double newSampleRate, int maximumBlockSize, cons
 }
 
 //==============================================================================
-void OverdriveChannel::setTargets (const RawValues& raw, bool stereo) noexcept
+template <typename Real>
+void BasicOverdriveChannel<Real>::setTargets (const RawValues& raw, bool stereo) noexcept
 {
     const auto sr = sampleRate;
 
@@ -207,7 +282,7 @@ void OverdriveChannel::setTargets (const RawValues& raw, bool stereo) noexcept
     limiterOnSmoothed.setTargetValue (mode != 0 ? 1.0f : 0.0f);
     dynamics.limiterMode = mode;
     dynamics.limiterReleaseCoeff = limiterReleaseCoefficient (dynamics.limiterMode, static_cast<float> (sr));
-    limiterReleaseSmoothed.setTargetValue (dynamics.limiterReleaseCoeff);
+    limiterReleaseSmoothed.setTargetValue (static_cast<float> (dynamics.limiterReleaseCoeff));
 
     const auto choice = readChoice (raw, RawParam::channelMode) == 1 ? 1 : 0;
 
@@ -216,31 +291,31 @@ void OverdriveChannel::setTargets (const RawValues& raw, bool stereo) noexcept
 
     dualMonoSmoothed.setTargetValue (stereo ? static_cast<float> (choice) : 0.0f);
 
-    dynamics.limiterActive = limiterOnSmoothed.getCurrentValue() > Dynamics::limiterActiveFloor
-                          || limiterOnSmoothed.getTargetValue() > Dynamics::limiterActiveFloor;
+    dynamics.limiterActive = limiterOnSmoothed.getCurrentValue() > BasicDynamics<Real>::limiterActiveFloor
+                          || limiterOnSmoothed.getTargetValue() > BasicDynamics<Real>::limiterActiveFloor;
 }
 
-bool OverdriveChannel::isSmoothing() const noexcept
+template <typename Real>
+bool BasicOverdriveChannel<Real>::isSmoothing() const noexcept
 {
     const auto values = allSmoothedValues (*this);
     return std::any_of (values.begin(), values.end(), [] (const Smoothed* s) { return s->isSmoothing(); });
 }
 
-void OverdriveChannel::setFilterCutoffs (float hpfHz, float lpfHz) noexcept
+template <typename Real>
+void BasicOverdriveChannel<Real>::setFilterCutoffs (float hpfHz, float lpfHz) noexcept
 {
     // The pre and post filters share their cut-offs, and a cut-off that has not moved keeps its
     // coefficients: only a moving cut-off costs a tangent.
     if (hpfHz != cutoffHpfInUse)
     {
-        preHighPass.setCutoffFrequency (hpfHz);
-        postHighPass.copyCutoffFrom (preHighPass);
+        highPassDesign = StateVariableDesign<Real>::fromRatio (hpfHz * inverseSampleRate, stateVariableR2);
         cutoffHpfInUse = hpfHz;
     }
 
     if (lpfHz != cutoffLpfInUse)
     {
-        preLowPass.setCutoffFrequency (lpfHz);
-        postLowPass.copyCutoffFrom (preLowPass);
+        lowPassDesign = StateVariableDesign<Real>::fromRatio (lpfHz * inverseSampleRate, stateVariableR2);
         cutoffLpfInUse = lpfHz;
     }
 }
@@ -259,34 +334,52 @@ void deriveWeights (Values& v, float tone, float bite, float placement, float mi
     v.pre = 1.0f - placement;
     v.wet = mix * wetEnable;
 }
-
-float delayTime (float samples, int maximum) noexcept
-{
-    return std::isfinite (samples) ? juce::jlimit (0.0f, static_cast<float> (maximum), samples) : 0.0f;
-}
 } // namespace
 
-OverdriveChannel::SampleValues OverdriveChannel::currentValues (bool stereo) const noexcept
+template <typename Real>
+void BasicOverdriveChannel<Real>::refreshValue (SampleValues& v, const Smoothed* which, bool stereo) const noexcept
+{
+    if (which == &inputGainSmoothed)
+        v.inputGain = inputGainSmoothed.getCurrentValue();
+    else if (which == &driveGainSmoothed)
+        v.drive = juce::jmax (1.0f, driveGainSmoothed.getCurrentValue());
+    else if (which == &levelGainSmoothed)
+        v.levelFactor = levelGainSmoothed.getCurrentValue() * driveCompensationGain;
+    else if (which == &outputGainSmoothed)
+        v.outputGain = outputGainSmoothed.getCurrentValue();
+    else if (which == &limiterReleaseSmoothed)
+        v.release = limiterReleaseSmoothed.getCurrentValue();
+    else if (which == &dualMonoSmoothed)
+        v.channelAmount = stereo ? juce::jlimit (0.0f, 1.0f, dualMonoSmoothed.getCurrentValue()) : 1.0f;
+    else if (which == &limiterOnSmoothed)
+        v.limiterOn = limiterOnSmoothed.getCurrentValue();
+    else if (which == &delaySamplesSmoothed)
+        v.delaySamples = delayTime (delaySamplesSmoothed.getCurrentValue(), maxDelaySamples);
+    else if (which == &polaritySmoothed)
+        v.polarity = polaritySmoothed.getCurrentValue();
+    else if (which == &hpfCutoffSmoothed)
+        v.hpfHz = hpfCutoffSmoothed.getCurrentValue();
+    else if (which == &lpfCutoffSmoothed)
+        v.lpfHz = lpfCutoffSmoothed.getCurrentValue();
+    else // tone, bite, placement, mix or the bypass: the weights they make together
+        deriveWeights (v, toneSmoothed.getCurrentValue(), biteSmoothed.getCurrentValue(),
+                       postPlacementSmoothed.getCurrentValue(), mixSmoothed.getCurrentValue(),
+                       wetEnableSmoothed.getCurrentValue());
+}
+
+template <typename Real>
+typename BasicOverdriveChannel<Real>::SampleValues BasicOverdriveChannel<Real>::currentValues (bool stereo) const noexcept
 {
     SampleValues v {};
-    v.inputGain = inputGainSmoothed.getCurrentValue();
-    deriveWeights (v, toneSmoothed.getCurrentValue(), biteSmoothed.getCurrentValue(),
-                   postPlacementSmoothed.getCurrentValue(), mixSmoothed.getCurrentValue(),
-                   wetEnableSmoothed.getCurrentValue());
-    v.drive = juce::jmax (1.0f, driveGainSmoothed.getCurrentValue());
-    v.levelFactor = levelGainSmoothed.getCurrentValue() * driveCompensationGain;
-    v.outputGain = outputGainSmoothed.getCurrentValue();
-    v.release = limiterReleaseSmoothed.getCurrentValue();
-    v.channelAmount = stereo ? juce::jlimit (0.0f, 1.0f, dualMonoSmoothed.getCurrentValue()) : 1.0f;
-    v.limiterOn = limiterOnSmoothed.getCurrentValue();
-    v.delaySamples = delayTime (delaySamplesSmoothed.getCurrentValue(), maxDelaySamples);
-    v.polarity = polaritySmoothed.getCurrentValue();
-    v.hpfHz = hpfCutoffSmoothed.getCurrentValue();
-    v.lpfHz = lpfCutoffSmoothed.getCurrentValue();
+
+    for (const auto* smoothed : allSmoothedValues (*this))
+        refreshValue (v, smoothed, stereo);
+
     return v;
 }
 
-OverdriveChannel::SampleValues OverdriveChannel::nextValues (bool stereo) noexcept
+template <typename Real>
+typename BasicOverdriveChannel<Real>::SampleValues BasicOverdriveChannel<Real>::nextValues (bool stereo) noexcept
 {
     SampleValues v {};
     const auto wetEnable = wetEnableSmoothed.getNextValue();
@@ -315,191 +408,235 @@ OverdriveChannel::SampleValues OverdriveChannel::nextValues (bool stereo) noexce
 }
 
 //==============================================================================
-template <bool stereo>
-inline void OverdriveChannel::renderFrame (float& left, float& right, const SampleValues& v, Peaks& peaks) noexcept
+// One sample of every channel from the sanitised input x through the clipper.
+template <typename Real>
+template <typename Lanes>
+inline typename Lanes::Signal BasicOverdriveChannel<Real>::renderThroughClipper (ChainState<Lanes>& state, typename Lanes::Signal x,
+                                                                                const FrameValues<Lanes>& v) noexcept
 {
-    if constexpr (stereo)
+    constexpr auto stereo = Lanes::numChannels == 2;
+    auto s = x * v.inputGain;
+
+    if (v.preActive)
     {
-        renderStereoFrame (left, right, v, peaks);
-        return;
-    }
-
-    // The mono frame. The dynamics take a channel pair, so the unused second lane stays at 0.
-    constexpr size_t numChannels = 1;
-    juce::ignoreUnused (right);
-    std::array<float, 2> x { sanitise (left), 0.0f };
-    std::array<float, 2> s {};
-
-    for (size_t ch = 0; ch < numChannels; ++ch)
-    {
-        auto sample = v.inputGain * x[ch];
-        trackPeak (peaks.input, sample);
-
-        if (v.pre > activeWeight)
-        {
-            const auto y = preLowPass.processSample (ch, preHighPass.processSample (ch, sample));
-            sample = sample + (y - sample) * v.pre;
-        }
-
-        sample = inputHighPass.processSample (ch, sample);
-
-        const auto flat = biteFlatPre.processSample (ch, sample);
-        const auto boost = biteBoostPre.processSample (ch, sample);
-        s[ch] = flat + (boost - flat) * v.bite;
-    }
-
-    dynamics.applyInputCompressor (s[0], s[1], false, v.channelAmount);
-
-    for (size_t ch = 0; ch < numChannels; ++ch)
-    {
-        auto sample = std::tanh (v.drive * s[ch]);
-        sample = postClipHighPass.processSample (ch, sample);
-        sample = bodyLowShelf.processSample (ch, sample);
-        sample = midPeak.processSample (ch, sample);
-
-        const auto biteFlat = biteFlatPost.processSample (ch, sample);
-        const auto biteBoost = biteBoostPost.processSample (ch, sample);
-        sample = biteFlat + (biteBoost - biteFlat) * v.bite;
-
-        const auto flat = toneFlatHighShelf.processSample (ch, toneFlatLowShelf.processSample (ch, sample));
-        const auto bright = toneBrightHighShelf.processSample (ch, toneBrightLowShelf.processSample (ch, sample));
-        const auto dark = toneDarkHighShelf.processSample (ch, toneDarkLowShelf.processSample (ch, sample));
-        sample = flat + (bright - flat) * v.up + (dark - flat) * v.down;
-
-        sample = outputLowPass.processSample (ch, sample);
-        sample = sample * v.levelFactor;
-
-        if (v.post > activeWeight)
-        {
-            const auto y = postLowPass.processSample (ch, postHighPass.processSample (ch, sample));
-            sample = sample + (y - sample) * v.post;
-        }
-
-        s[ch] = sample * v.outputGain;
-    }
-
-    dynamics.applyOutputLimiter (s[0], s[1], false, v.release, v.channelAmount, v.limiterOn);
-
-    const auto wet = alignmentDelay.pushAndPop (0, s[0]) * v.polarity;
-    left = x[0] + (wet - x[0]) * v.wet;
-    trackPeak (peaks.output, left);
-}
-
-// The stereo frame runs both channels through each linear stage at once. Every operation is the
-// scalar frame's, lane by lane and in the same order, so the output is the same to the bit.
-inline void OverdriveChannel::renderStereoFrame (float& left, float& right, const SampleValues& v, Peaks& peaks) noexcept
-{
-    const auto xLeft = sanitise (left);
-    const auto xRight = sanitise (right);
-
-    auto s = makeLanes (xLeft, xRight) * v.inputGain;
-    trackPeak (peaks.input, s.get (0));
-    trackPeak (peaks.input, s.get (1));
-
-    if (v.pre > activeWeight)
-    {
-        const auto y = preLowPass.processStereo (preHighPass.processStereo (s));
+        const auto y = state.preLowPass.template process<false> (state.preHighPass.template process<true> (s, v.highPass), v.lowPass);
         s = s + (y - s) * v.pre;
     }
 
-    s = inputHighPass.processStereo (s);
+    s = state.inputHighPass.process (s);
+    s = Lanes::blendBite (state.bitePre.process (Lanes::toBite (s)), v.bite);
 
-    {
-        const auto flat = biteFlatPre.processStereo (s);
-        const auto boost = biteBoostPre.processStereo (s);
-        s = flat + (boost - flat) * v.bite;
-    }
+    auto left = Lanes::channel (s, 0);
+    auto right = stereo ? Lanes::channel (s, 1) : Real (0);
+    dynamics.applyInputCompressor (left, right, stereo, v.channelAmount);
+    return Lanes::clip (Lanes::make (left, right) * v.drive);
+}
 
-    auto l = s.get (0);
-    auto r = s.get (1);
-    dynamics.applyInputCompressor (l, r, true, v.channelAmount);
-    s = makeLanes (std::tanh (v.drive * l), std::tanh (v.drive * r));
+// The same sample from the clipper's output through the pedal's fixed voicing, Bite and Tone.
+template <typename Real>
+template <typename Lanes>
+inline typename Lanes::Signal BasicOverdriveChannel<Real>::renderVoicing (ChainState<Lanes>& state, typename Lanes::Signal s,
+                                                                         const FrameValues<Lanes>& v) noexcept
+{
+    s = Lanes::fromPrecise (state.postClipHighPass.process (Lanes::toPrecise (s)));
+    s = state.bodyLowShelf.process (s);
+    s = state.midPeak.process (s);
+    s = Lanes::blendBite (state.bitePost.process (Lanes::toBite (s)), v.bite);
 
-    s = postClipHighPass.processStereo (s);
-    s = bodyLowShelf.processStereo (s);
-    s = midPeak.processStereo (s);
+    // Flat, bright and dark run side by side, every sample, so a Tone move blends between
+    // filters that have kept running.
+    s = Lanes::blendTone (state.toneHighShelves.process (state.toneLowShelves.process (Lanes::toTone (s))), v.up, v.down);
 
-    {
-        const auto flat = biteFlatPost.processStereo (s);
-        const auto boost = biteBoostPost.processStereo (s);
-        s = flat + (boost - flat) * v.bite;
-    }
+    return state.outputLowPass.process (s);
+}
 
-    const auto flat = toneFlatHighShelf.processStereo (toneFlatLowShelf.processStereo (s));
-    const auto bright = toneBrightHighShelf.processStereo (toneBrightLowShelf.processStereo (s));
-    const auto dark = toneDarkHighShelf.processStereo (toneDarkLowShelf.processStereo (s));
-    s = flat + (bright - flat) * v.up + (dark - flat) * v.down;
-
-    s = outputLowPass.processStereo (s);
+// The same sample from the voicing's output to the mixed output.
+template <typename Real>
+template <typename Lanes>
+inline typename Lanes::Signal BasicOverdriveChannel<Real>::renderOutputStage (ChainState<Lanes>& state, typename Lanes::Signal s,
+                                                                             typename Lanes::Signal x, const FrameValues<Lanes>& v) noexcept
+{
+    constexpr auto stereo = Lanes::numChannels == 2;
     s = s * v.levelFactor;
 
-    if (v.post > activeWeight)
+    if (v.postActive)
     {
-        const auto y = postLowPass.processStereo (postHighPass.processStereo (s));
+        const auto y = state.postLowPass.template process<false> (state.postHighPass.template process<true> (s, v.highPass), v.lowPass);
         s = s + (y - s) * v.post;
     }
 
     s = s * v.outputGain;
 
-    l = s.get (0);
-    r = s.get (1);
-    dynamics.applyOutputLimiter (l, r, true, v.release, v.channelAmount, v.limiterOn);
+    auto left = Lanes::channel (s, 0);
+    auto right = stereo ? Lanes::channel (s, 1) : Real (0);
+    dynamics.applyOutputLimiter (left, right, stereo, v.release, v.channelAmount, v.limiterOn);
 
-    const auto wetLeft = alignmentDelay.pushAndPop (0, l) * v.polarity;
-    const auto wetRight = alignmentDelay.pushAndPop (1, r) * v.polarity;
-    left = xLeft + (wetLeft - xLeft) * v.wet;
-    right = xRight + (wetRight - xRight) * v.wet;
-    trackPeak (peaks.output, left);
-    trackPeak (peaks.output, right);
+    const auto wetLeft = alignmentDelay.pushAndPop (0, left);
+    const auto wetRight = stereo ? alignmentDelay.pushAndPop (1, right) : Real (0);
+    const auto wet = Lanes::make (wetLeft, wetRight) * v.polarity;
+    return x + (wet - x) * v.wet;
 }
 
-template <bool stereo>
-void OverdriveChannel::renderFixed (float* left, float* right, int numSamples, Peaks& peaks) noexcept
+// The chain runs in three passes over the block, split after the clipper and after the voicing
+// (and, while parameters ramp, after a first pass that works out every sample's values): each
+// pass is short enough for the processor to overlap several samples of it, where one long pass
+// per sample would leave most of the core waiting on the chain's serial steps.
+template <typename Real>
+template <typename Lanes>
+void BasicOverdriveChannel<Real>::render (float* left, float* right, int numSamples, bool ramping, Peaks& peaks) noexcept
 {
-    const auto v = currentValues (stereo);
-    setFilterCutoffs (v.hpfHz, v.lpfHz);
-    alignmentDelay.setDelay (v.delaySamples);
+    using Signal = typename Lanes::Signal;
+    constexpr auto stereo = Lanes::numChannels == 2;
+    auto& state = stateFor<Lanes>();
+    auto* between = state.between.data();
+    auto inputPeak = LaneTraits<Signal>::broadcast (0);
+    auto outputPeak = inputPeak;
 
-    float unusedRight = 0.0f;
-
-    for (int i = 0; i < numSamples; ++i)
-        renderFrame<stereo> (left[i], stereo ? right[i] : unusedRight, v, peaks);
-}
-
-template <bool stereo>
-void OverdriveChannel::renderRamping (float* left, float* right, int numSamples, Peaks& peaks) noexcept
-{
-    float unusedRight = 0.0f;
-
-    for (int i = 0; i < numSamples; ++i)
+    const auto input = [&] (int i)
     {
-        const auto v = nextValues (stereo);
-        setFilterCutoffs (v.hpfHz, v.lpfHz);
-        alignmentDelay.setDelay (v.delaySamples);
-        renderFrame<stereo> (left[i], stereo ? right[i] : unusedRight, v, peaks);
-    }
-}
+        return finiteOrZero (Lanes::make (static_cast<Real> (left[i]), stereo ? static_cast<Real> (right[i]) : Real (0)));
+    };
 
-OverdriveChannel::Peaks OverdriveChannel::process (float* left, float* right, int numSamples, const RawValues& raw) noexcept
-{
-    Peaks peaks;
-    const auto stereo = right != nullptr;
-
-    setTargets (raw, stereo);
-
-    if (isSmoothing())
+    const auto front = [&] (int i, const FrameValues<Lanes>& v)
     {
-        if (stereo)
-            renderRamping<true> (left, right, numSamples, peaks);
-        else
-            renderRamping<false> (left, nullptr, numSamples, peaks);
+        const auto x = input (i);
+        inputPeak = laneMax (finiteMagnitude (x * v.inputGain), inputPeak);
+        between[i] = renderThroughClipper (state, x, v);
+    };
+
+    const auto middle = [&] (int i, const FrameValues<Lanes>& v)
+    {
+        between[i] = renderVoicing (state, between[i], v);
+    };
+
+    const auto back = [&] (int i, const FrameValues<Lanes>& v)
+    {
+        const auto out = renderOutputStage (state, between[i], input (i), v);
+        outputPeak = laneMax (finiteMagnitude (out), outputPeak);
+        left[i] = static_cast<float> (Lanes::channel (out, 0));
+
+        if constexpr (stereo)
+            right[i] = static_cast<float> (Lanes::channel (out, 1));
+    };
+
+    if (ramping)
+    {
+        // Every sample's values are worked out once, ahead of the passes. When only a few values
+        // move (one knob turned, the usual case), only those step and only what they feed is
+        // worked out again; the others stand at their targets for the whole block.
+        std::array<Smoothed*, numSmoothedValues> moving {};
+        size_t numMoving = 0;
+
+        for (auto* smoothed : allSmoothedValues (*this))
+            if (smoothed->isSmoothing())
+                moving[numMoving++] = smoothed;
+
+        const auto stepOnlyMoving = numMoving <= fewMovingValues;
+        auto values = currentValues (stereo);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            auto& ramp = rampValues[static_cast<size_t> (i)];
+
+            if (stepOnlyMoving)
+            {
+                for (size_t k = 0; k < numMoving; ++k)
+                {
+                    moving[k]->getNextValue();
+                    refreshValue (values, moving[k], stereo);
+                }
+
+                ramp.values = values;
+            }
+            else
+            {
+                ramp.values = nextValues (stereo);
+            }
+        }
+
+        // The filter designs in a loop of their own: each sample's design depends only on its
+        // cut-offs, so the processor overlaps the long arithmetic of several samples.
+        for (int i = 0; i < numSamples; ++i)
+        {
+            auto& ramp = rampValues[static_cast<size_t> (i)];
+            setFilterCutoffs (ramp.values.hpfHz, ramp.values.lpfHz);
+            ramp.highPass = highPassDesign;
+            ramp.lowPass = lowPassDesign;
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto& ramp = rampValues[static_cast<size_t> (i)];
+            front (i, FrameValues<Lanes>::of (ramp.values, ramp.highPass, ramp.lowPass));
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto& ramp = rampValues[static_cast<size_t> (i)];
+            middle (i, FrameValues<Lanes>::of (ramp.values, ramp.highPass, ramp.lowPass));
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto& ramp = rampValues[static_cast<size_t> (i)];
+            alignmentDelay.setDelay (ramp.values.delaySamples);
+            back (i, FrameValues<Lanes>::of (ramp.values, ramp.highPass, ramp.lowPass));
+        }
     }
     else
     {
+        const auto values = currentValues (stereo);
+        setFilterCutoffs (values.hpfHz, values.lpfHz);
+        alignmentDelay.setDelay (values.delaySamples);
+        const auto v = FrameValues<Lanes>::of (values, highPassDesign, lowPassDesign);
+
+        for (int i = 0; i < numSamples; ++i)
+            front (i, v);
+
+        for (int i = 0; i < numSamples; ++i)
+            middle (i, v);
+
+        for (int i = 0; i < numSamples; ++i)
+            back (i, v);
+    }
+
+    for (int ch = 0; ch < Lanes::numChannels; ++ch)
+    {
+        peaks.input = juce::jmax (peaks.input, static_cast<float> (Lanes::channel (inputPeak, ch)));
+        peaks.output = juce::jmax (peaks.output, static_cast<float> (Lanes::channel (outputPeak, ch)));
+    }
+}
+
+template <typename Real>
+typename BasicOverdriveChannel<Real>::Peaks BasicOverdriveChannel<Real>::process (float* left, float* right, int numSamples,
+                                                                                  const RawValues& raw) noexcept
+{
+    Peaks peaks;
+    const auto stereo = right != nullptr;
+    const auto channels = stereo ? 2 : 1;
+
+    setTargets (raw, stereo);
+
+    if (lastChannels != 0 && channels != lastChannels)
+    {
         if (stereo)
-            renderFixed<true> (left, right, numSamples, peaks);
+            stereoState.takeLeftChannelFrom (monoState);
         else
-            renderFixed<false> (left, nullptr, numSamples, peaks);
+            monoState.takeLeftChannelFrom (stereoState);
+    }
+
+    lastChannels = channels;
+    const auto ramping = isSmoothing();
+
+    // In passes no longer than the scratch space, which the preparation sized for its blocks.
+    for (int start = 0; start < numSamples; start += passLength)
+    {
+        const auto length = juce::jmin (passLength, numSamples - start);
+
+        if (stereo)
+            render<StereoLanes> (left + start, right + start, length, ramping, peaks);
+        else
+            render<MonoLanes> (left + start, nullptr, length, ramping, peaks);
     }
 
     if (! dynamics.limiterActive)
@@ -511,4 +648,7 @@ OverdriveChannel::Peaks OverdriveChannel::process (float* left, float* right, in
 
     return peaks;
 }
+
+template class BasicOverdriveChannel<float>;
+template class BasicOverdriveChannel<double>;
 } // namespace brunolix

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "engine/ChainFilters.h"
+#include "engine/ChainLanes.h"
 #include "engine/Dynamics.h"
 #include "engine/ParameterLayout.h"
 
 #include <array>
 #include <atomic>
+#include <vector>
 
 namespace brunolix
 {
@@ -13,8 +14,13 @@ namespace brunolix
     high-pass, Bite, input compressor, clipper, voicing, Tone, output low-pass, Level), output gain,
     the limiter, the polarity flip, the alignment delay and the dry/wet mix with the bypass
     crossfade. Reads the parameters once per block and ramps every change. Real-time safe: process
-    allocates nothing, locks nothing and never changes a filter design. */
-class OverdriveChannel
+    allocates nothing, locks nothing and never changes a filter design.
+
+    One template of the chain renders every width: one channel on plain numbers, two channels side
+    by side in SIMD lanes. Real is float for the plug-in; in double the same chain, fed the same
+    smoothed values, is the reference the float chain's accuracy is measured against. */
+template <typename Real>
+class BasicOverdriveChannel
 {
 public:
     using RawValues = std::array<std::atomic<float>*, numRawParameters>;
@@ -26,12 +32,15 @@ public:
         float output = 0.0f; // largest |output| over the block and its channels
     };
 
+    BasicOverdriveChannel();
+    ~BasicOverdriveChannel();
+
     /** Designs every filter for the rate, clears all state and starts every smoothed value at what
         the parameters give now. Allocates: never call it together with process. */
     void prepare (double sampleRate, int maximumBlockSize, const RawValues& raw);
 
-    /** Renders one block in place; right is null on a mono bus. The block must not be longer than
-        the prepared maximum; non-finite input samples are taken as 0. */
+    /** Renders one block in place; right is null on a mono bus. Non-finite input samples are taken
+        as 0. Blocks longer than the prepared maximum are rendered in several passes. */
     Peaks process (float* left, float* right, int numSamples, const RawValues& raw) noexcept;
 
     /** True while any parameter change is still ramping. */
@@ -39,7 +48,7 @@ public:
 
     double getSampleRate() const noexcept { return sampleRate; }
     int getMaxDelaySamples() const noexcept { return maxDelaySamples; }
-    const Dynamics& getDynamics() const noexcept { return dynamics; }
+    const BasicDynamics<Real>& getDynamics() const noexcept { return dynamics; }
 
     /** A parameter as the audio thread reads it: its default when missing or not finite, then
         clamped to its range. */
@@ -50,52 +59,78 @@ public:
 
 private:
     struct SampleValues;
+    struct RampValues;
+    template <typename Lanes> struct FrameValues;
+
+    using MonoLanes = ChainLanes<Real, 1>;
+    using StereoLanes = ChainLanes<Real, 2>;
 
     void setTargets (const RawValues& raw, bool stereo) noexcept;
     void setFilterCutoffs (float hpfHz, float lpfHz) noexcept;
     SampleValues currentValues (bool stereo) const noexcept;
+    /** Works out again the sample values that one smoothed value feeds. */
+    void refreshValue (SampleValues& v, const Smoothed* which, bool stereo) const noexcept;
     SampleValues nextValues (bool stereo) noexcept;
 
-    template <bool stereo>
-    void renderFixed (float* left, float* right, int numSamples, Peaks& peaks) noexcept;
+    template <typename Lanes>
+    void designFilters (ChainState<Lanes>& state);
 
-    template <bool stereo>
-    void renderRamping (float* left, float* right, int numSamples, Peaks& peaks) noexcept;
+    template <typename Lanes>
+    ChainState<Lanes>& stateFor() noexcept;
 
-    template <bool stereo>
-    void renderFrame (float& left, float& right, const SampleValues& v, Peaks& peaks) noexcept;
+    template <typename Lanes>
+    void render (float* left, float* right, int numSamples, bool ramping, Peaks& peaks) noexcept;
 
-    void renderStereoFrame (float& left, float& right, const SampleValues& v, Peaks& peaks) noexcept;
+    template <typename Lanes>
+    typename Lanes::Signal renderThroughClipper (ChainState<Lanes>& state, typename Lanes::Signal x,
+                                                 const FrameValues<Lanes>& v) noexcept;
 
-    template <typename Fn>
-    void forEachFilterPair (Fn&& fn);
+    template <typename Lanes>
+    typename Lanes::Signal renderVoicing (ChainState<Lanes>& state, typename Lanes::Signal s,
+                                          const FrameValues<Lanes>& v) noexcept;
+
+    template <typename Lanes>
+    typename Lanes::Signal renderOutputStage (ChainState<Lanes>& state, typename Lanes::Signal s,
+                                              typename Lanes::Signal x, const FrameValues<Lanes>& v) noexcept;
+
+    /** Sizes the scratch space between the passes over a block. Allocates. */
+    void setPassLength (int length);
 
     /** Pointers to every smoothed value; const ones for a const channel. */
     template <typename Channel>
     static auto allSmoothedValues (Channel& channel) noexcept;
 
-    // The pedal's fixed filters; designs depend on the sample rate only.
-    FilterPair inputHighPass, postClipHighPass, bodyLowShelf, midPeak, outputLowPass;
-    FilterPair biteFlatPre, biteFlatPost, biteBoostPre, biteBoostPost;
-    FilterPair toneFlatLowShelf, toneFlatHighShelf, toneBrightLowShelf, toneBrightHighShelf;
-    FilterPair toneDarkLowShelf, toneDarkHighShelf;
+    // The pedal's filters at each width; designs depend on the sample rate only. A block with
+    // another width than the last takes over the left channel's state.
+    ChainState<MonoLanes> monoState;
+    ChainState<StereoLanes> stereoState;
+    int lastChannels = 0;
+    int passLength = 0;
+    std::vector<RampValues> rampValues;
 
-    AlignmentDelay alignmentDelay;
+    AlignmentDelay<Real> alignmentDelay;
     int maxDelaySamples = 0;
     Smoothed delaySamplesSmoothed;
 
-    StateVariablePair preHighPass, preLowPass, postHighPass, postLowPass;
+    StateVariableDesign<Real> highPassDesign, lowPassDesign;
     Smoothed hpfCutoffSmoothed, lpfCutoffSmoothed;
 
-    Dynamics dynamics;
+    BasicDynamics<Real> dynamics;
     Smoothed limiterOnSmoothed, limiterReleaseSmoothed;
 
     Smoothed mixSmoothed, driveGainSmoothed, inputGainSmoothed, outputGainSmoothed, wetEnableSmoothed;
     Smoothed levelGainSmoothed, toneSmoothed, biteSmoothed;
     Smoothed dualMonoSmoothed, polaritySmoothed, postPlacementSmoothed;
 
-    double sampleRate = 44100.0;
+    double sampleRate = 44100.0, inverseSampleRate = 1.0 / 44100.0;
+    Real stateVariableR2 = 1; // 1 / resonance of the HPF and LPF
     float driveCompensationGain = 1.0f; // this block's level correction for the drive
     float cutoffHpfInUse = -1.0f, cutoffLpfInUse = -1.0f;
 };
+
+extern template class BasicOverdriveChannel<float>;
+extern template class BasicOverdriveChannel<double>;
+
+using OverdriveChannel = BasicOverdriveChannel<float>;
+using ReferenceOverdriveChannel = BasicOverdriveChannel<double>;
 } // namespace brunolix

@@ -420,3 +420,55 @@ TEST (StereoFrame, RendersEachChannelExactlyAsTheMonoFrame)
     }
 }
 } // namespace
+
+namespace
+{
+// The chain renders long blocks in several shorter passes; with nothing moving, the length of the
+// host's blocks changes nothing in the output.
+TEST (BlockFrame, LongBlocksSoundExactlyLikeShortOnes)
+{
+    const auto in = noise (8192 * 2, 0.7f);
+    SoundRig longBlocks (48000.0, 8192), shortBlocks (48000.0, 512);
+
+    for (auto* rig : { &longBlocks, &shortBlocks })
+    {
+        rig->set ("ts9DriveKnob", 8.0f);
+        rig->set ("limiterButton", 1.0f);
+        rig->set ("msDelayForPhase", 2.0f);
+        rig->set ("filterButton", 1.0f);
+        rig->prepareAgain();
+    }
+
+    const auto a = longBlocks.render ({ in, in });
+    const auto b = shortBlocks.render ({ in, in });
+    ASSERT_EQ (a, b);
+}
+
+// Blocks of one and two channels may follow each other without a new preparation: the left
+// channel's filters run on through the change of width as if every block had been mono. (The
+// input stays below the compressor's threshold: its linked gain rests while blocks are mono.)
+TEST (StereoFrame, ChangingTheBlockWidthContinuesTheLeftChannel)
+{
+    const auto in = noise (512 * 12, 0.3f);
+    SoundRig mixed, mono;
+
+    for (auto* rig : { &mixed, &mono })
+    {
+        rig->set ("ts9DriveKnob", 0.0f);
+        rig->set ("ts9BiteKnob", 6.0f);
+        rig->set ("ts9ToneKnob", 2.0f);
+        rig->set ("filterButton", 1.0f);
+        rig->set ("hpfHz", 90.0f);
+        rig->prepareAgain();
+    }
+
+    for (int block = 0; block < 12; ++block)
+    {
+        const auto start = in.begin() + block * 512;
+        const std::vector<float> part (start, start + 512);
+        const auto both = (block / 3) % 2 == 0 ? mixed.render ({ part, part }) : mixed.render ({ part });
+        const auto one = mono.render ({ part });
+        ASSERT_EQ (both[0], one[0]) << block;
+    }
+}
+} // namespace
