@@ -75,6 +75,38 @@ juce::MemoryBlock wrapText (const juce::String& text)
     return out.getMemoryBlock();
 }
 
+/** A state saved after one restore of random settings: the host's cache keeps the values it sent,
+    and only after a restore does it hold what the plug-in reports (choices and steps snapped), which
+    is what every further round trip must keep exactly. */
+struct SavedState
+{
+    juce::MemoryBlock hostBlob;
+    std::vector<float> values;
+};
+
+SavedState saveRandomSettings (juce::int64 seed, bool hostBypassOff)
+{
+    auto first = loadPlugin();
+    auto source = loadPlugin();
+
+    if (first == nullptr || source == nullptr)
+        return {};
+
+    juce::Random random (seed);
+
+    for (auto* parameter : first->getParameters())
+        parameter->setValueNotifyingHost (0.1f + 0.8f * random.nextFloat());
+
+    if (auto* hostBypass = first->getBypassParameter(); hostBypass != nullptr && hostBypassOff)
+        hostBypass->setValueNotifyingHost (0.0f);
+
+    settle (*first);
+    const auto firstState = hostState (*first);
+    source->setStateInformation (firstState.getData(), (int) firstState.getSize());
+    settle (*source);
+    return { hostState (*source), parameterValues (*source) };
+}
+
 class Vst3State : public ::testing::Test
 {
 protected:
@@ -320,41 +352,15 @@ const TrailerCase trailerCases[] = {
     { "ShorterThanTheIdentifier", [] (const juce::MemoryBlock& s) { return lastBytes (s, identifierBytes - 5); }, false },
 };
 
-class Vst3StateTrailer : public ::testing::TestWithParam<TrailerCase>
-{
-protected:
-    void SetUp() override
-    {
-        if (! findBundle().isDirectory())
-            GTEST_SKIP() << "BRUNOLIX.vst3 not built";
-    }
-};
+class Vst3StateTrailer : public Vst3State, public ::testing::WithParamInterface<TrailerCase> {};
 
 TEST_P (Vst3StateTrailer, NeverCrashesAndAWellFormedStateStillRoundTrips)
 {
-    auto source = loadPlugin();
-    ASSERT_NE (source, nullptr);
-
-    juce::Random random (31337);
-
-    for (auto* parameter : source->getParameters())
-        parameter->setValueNotifyingHost (0.1f + 0.8f * random.nextFloat());
-
-    // Off, so that a private tree that cannot be read (it then reads as off) changes nothing.
-    if (auto* hostBypass = source->getBypassParameter())
-        hostBypass->setValueNotifyingHost (0.0f);
-
-    settle (*source);
-    const auto firstState = hostState (*source);
-
-    // After one restore the values are the ones the plug-in reports (choices and steps snapped).
-    auto plugin = loadPlugin();
-    ASSERT_NE (plugin, nullptr);
-    plugin->setStateInformation (firstState.getData(), (int) firstState.getSize());
-    settle (*plugin);
-    const auto saved = hostState (*plugin);
+    // The host bypass off, so that a private tree that cannot be read (it then reads as off)
+    // changes nothing.
+    const auto [saved, expected] = saveRandomSettings (31337, true);
+    ASSERT_FALSE (expected.empty());
     const auto wellFormed = componentState (saved);
-    const auto expected = parameterValues (*plugin);
     ASSERT_EQ (lastBytes (wellFormed, identifierBytes), juce::MemoryBlock ("JUCEPrivateData", identifierBytes));
     ASSERT_GT (storedPrivateSize (wellFormed), 0u);
     ASSERT_LT (trailerSize (wellFormed), wellFormed.getSize());
@@ -381,25 +387,8 @@ INSTANTIATE_TEST_SUITE_P (Damaged, Vst3StateTrailer, ::testing::ValuesIn (traile
 
 TEST_F (Vst3State, SaveAndRestoreGiveBackEveryParameterAndBothSlots)
 {
-    auto first = loadPlugin();
-    ASSERT_NE (first, nullptr);
-
-    juce::Random random (4711);
-
-    for (auto* parameter : first->getParameters())
-        parameter->setValueNotifyingHost (0.1f + 0.8f * random.nextFloat());
-
-    settle (*first);
-    const auto firstState = hostState (*first);
-
-    // The host's cache keeps the values it sent; after a restore it holds what the plug-in reports
-    // (choices and steps snapped), which is what a second round trip must keep exactly.
-    auto source = loadPlugin();
-    ASSERT_NE (source, nullptr);
-    source->setStateInformation (firstState.getData(), (int) firstState.getSize());
-    settle (*source);
-    const auto saved = hostState (*source);
-    const auto expected = parameterValues (*source);
+    const auto [saved, expected] = saveRandomSettings (4711, false);
+    ASSERT_FALSE (expected.empty());
 
     const auto ownBlob = componentState (saved);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (ownBlob.getData(), (int) ownBlob.getSize());
