@@ -287,26 +287,59 @@ juce::MemoryBlock lastBytes (const juce::MemoryBlock& state, size_t count)
     return { juce::addBytesToPointer (state.getData(), state.getSize() - count), count };
 }
 
-/** The well-formed state with its private tree swapped for one whose "Bypass" is text ending in a
-    lone UTF-8 lead byte after a blank, which JUCE's trim would step past. */
-juce::MemoryBlock withBypassAsBrokenText (const juce::MemoryBlock& state)
+/** The well-formed state with its private tree swapped for the given bytes. */
+juce::MemoryBlock withPrivateTree (const juce::MemoryBlock& state, const juce::MemoryBlock& tree)
+{
+    juce::MemoryOutputStream out;
+    out.write (state.getData(), state.getSize() - trailerSize (state) + sizeFieldBytes);
+    out << tree;
+    out.writeInt64 ((juce::int64) tree.getSize());
+    out.write ("JUCEPrivateData", identifierBytes);
+    return out.getMemoryBlock();
+}
+
+/** "Bypass" as text ending in a lone UTF-8 lead byte after a blank, which JUCE's trim steps past. */
+juce::MemoryBlock treeWithBypassAsBrokenText()
 {
     juce::MemoryOutputStream tree;
     tree.write ("JUCEPrivateData", identifierBytes + 1);
-    tree.writeCompressedInt (1);
+    tree.writeCompressedInt (1); // properties
     tree.write ("Bypass", 7);
     const char text[] = { ' ', (char) 0xf0 };
     tree.writeCompressedInt ((int) sizeof (text) + 1);
     tree.writeByte (5); // a string
     tree.write (text, sizeof (text));
-    tree.writeCompressedInt (0);
+    tree.writeCompressedInt (0); // children
+    return tree.getMemoryBlock();
+}
 
-    juce::MemoryOutputStream out;
-    out.write (state.getData(), state.getSize() - trailerSize (state) + sizeFieldBytes);
-    out << tree.getMemoryBlock();
-    out.writeInt64 ((juce::int64) tree.getDataSize());
-    out.write ("JUCEPrivateData", identifierBytes);
-    return out.getMemoryBlock();
+/** Children nested deeper than a thread's stack holds, when read recursively. */
+juce::MemoryBlock deeplyNestedTree()
+{
+    juce::MemoryOutputStream tree;
+
+    for (int depth = 0; depth < 400000; ++depth)
+    {
+        tree.write ("a", 2);
+        tree.writeCompressedInt (0); // properties
+        tree.writeCompressedInt (1); // children
+    }
+
+    return tree.getMemoryBlock();
+}
+
+/** A child count whose storage (some 17 GB) is reserved before the first child is read; where that
+    much cannot be had, JUCE writes the first child through a null pointer. */
+juce::MemoryBlock treeClaimingAHugeChildCount()
+{
+    juce::MemoryOutputStream tree;
+    tree.write ("a", 2);
+    tree.writeCompressedInt (0);
+    tree.writeCompressedInt (0x55000000);
+    tree.write ("b", 2);
+    tree.writeCompressedInt (0);
+    tree.writeCompressedInt (0);
+    return tree.getMemoryBlock();
 }
 
 struct TrailerCase
@@ -341,7 +374,12 @@ const TrailerCase trailerCases[] = {
           return d;
       },
       true },
-    { "BypassAsTextEndingInALoneUtf8LeadByte", [] (const juce::MemoryBlock& s) { return withBypassAsBrokenText (s); }, true },
+    { "BypassAsTextEndingInALoneUtf8LeadByte",
+      [] (const juce::MemoryBlock& s) { return withPrivateTree (s, treeWithBypassAsBrokenText()); }, true },
+    { "PrivateTreeNestedDeeperThanTheStackHolds",
+      [] (const juce::MemoryBlock& s) { return withPrivateTree (s, deeplyNestedTree()); }, true },
+    { "PrivateTreeClaimingAHugeChildCount",
+      [] (const juce::MemoryBlock& s) { return withPrivateTree (s, treeClaimingAHugeChildCount()); }, true },
     { "OnlyTheTrailer", [] (const juce::MemoryBlock& s) { return lastBytes (s, trailerSize (s)); }, false },
     { "TrailerWithoutItsFirstByte", [] (const juce::MemoryBlock& s) { return lastBytes (s, trailerSize (s) - 1); }, false },
     { "OnlyTheSizeAndTheIdentifier",
@@ -384,6 +422,29 @@ TEST_P (Vst3StateTrailer, NeverCrashesAndAWellFormedStateStillRoundTrips)
 
 INSTANTIATE_TEST_SUITE_P (Damaged, Vst3StateTrailer, ::testing::ValuesIn (trailerCases),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+// The host bypass travels only in JUCE's trailer, so its private tree must still be read.
+TEST_F (Vst3State, TheHostBypassComesBackOnAndOff)
+{
+    for (const auto on : { true, false })
+    {
+        auto source = loadPlugin();
+        auto restored = loadPlugin();
+        ASSERT_NE (source, nullptr);
+        ASSERT_NE (restored, nullptr);
+        ASSERT_NE (source->getBypassParameter(), nullptr);
+
+        source->getBypassParameter()->setValueNotifyingHost (on ? 1.0f : 0.0f);
+        restored->getBypassParameter()->setValueNotifyingHost (on ? 0.0f : 1.0f);
+        settle (*source);
+        settle (*restored);
+
+        const auto saved = hostState (*source);
+        restored->setStateInformation (saved.getData(), (int) saved.getSize());
+        settle (*restored);
+        EXPECT_EQ (restored->getBypassParameter()->getValue(), on ? 1.0f : 0.0f) << (on ? "on" : "off");
+    }
+}
 
 TEST_F (Vst3State, SaveAndRestoreGiveBackEveryParameterAndBothSlots)
 {
