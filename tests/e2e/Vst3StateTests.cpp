@@ -394,8 +394,7 @@ class Vst3StateTrailer : public Vst3State, public ::testing::WithParamInterface<
 
 TEST_P (Vst3StateTrailer, NeverCrashesAndAWellFormedStateStillRoundTrips)
 {
-    // The host bypass off, so that a private tree that cannot be read (it then reads as off)
-    // changes nothing.
+    // The host bypass off, as a new instance starts, which a private tree that is not read leaves.
     const auto [saved, expected] = saveRandomSettings (31337, true);
     ASSERT_FALSE (expected.empty());
     const auto wellFormed = componentState (saved);
