@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace
@@ -71,6 +73,38 @@ juce::MemoryBlock wrapText (const juce::String& text)
     out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
     out.writeByte (0);
     return out.getMemoryBlock();
+}
+
+/** A state saved after one restore of random settings: the host's cache keeps the values it sent,
+    and only after a restore does it hold what the plug-in reports (choices and steps snapped), which
+    is what every further round trip must keep exactly. */
+struct SavedState
+{
+    juce::MemoryBlock hostBlob;
+    std::vector<float> values;
+};
+
+SavedState saveRandomSettings (juce::int64 seed, bool hostBypassOff)
+{
+    auto first = loadPlugin();
+    auto source = loadPlugin();
+
+    if (first == nullptr || source == nullptr)
+        return {};
+
+    juce::Random random (seed);
+
+    for (auto* parameter : first->getParameters())
+        parameter->setValueNotifyingHost (0.1f + 0.8f * random.nextFloat());
+
+    if (auto* hostBypass = first->getBypassParameter(); hostBypass != nullptr && hostBypassOff)
+        hostBypass->setValueNotifyingHost (0.0f);
+
+    settle (*first);
+    const auto firstState = hostState (*first);
+    source->setStateInformation (firstState.getData(), (int) firstState.getSize());
+    settle (*source);
+    return { hostState (*source), parameterValues (*source) };
 }
 
 class Vst3State : public ::testing::Test
@@ -152,8 +186,9 @@ TEST_F (Vst3State, NotANumberInEverySlotValueLeavesTheDefaults)
     EXPECT_FALSE (slotText.containsIgnoreCase ("nan")) << slotText;
 }
 
-// Bit flips of valid states, as a damaged project would hand them over: in the plug-in's whole
-// state and in a slot blob inside an otherwise valid one. Seeded, so a failure can be replayed.
+// Bit flips of valid states, as a damaged project would hand them over: anywhere in the whole state
+// the host stored, JUCE's trailer after the plug-in's own bytes included; in that trailer alone; and
+// in a slot blob inside an otherwise valid state. Seeded, so a failure can be replayed.
 TEST_F (Vst3State, ThousandsOfBitFlippedStatesNeverCrashAndKeepParametersNormalised)
 {
     auto plugin = loadPlugin();
@@ -171,30 +206,35 @@ TEST_F (Vst3State, ThousandsOfBitFlippedStatesNeverCrashAndKeepParametersNormali
     slot.fromBase64Encoding (juce::parseXML (text)->getChildByName ("STATE_A")->getAllSubText());
     ASSERT_GT (slot.getSize(), 100u);
 
-    // JUCE's VST3 wrapper appends a private trailer (bypass state, its size, "JUCEPrivateData") to
-    // the plug-in's state and reads it back before the plug-in sees anything; flips there crash
-    // inside JUCE 7.0.5's wrapper (it trusts the stored size), beyond the plug-in's reach. The
-    // flips go into the plug-in's own bytes: the binary XML and its terminator.
+    // The plug-in's own bytes are the binary XML and its terminator; JUCE's trailer follows them.
     const auto ownBytes = (int) (8 + juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (own.getData(), 4)) + 1);
-    ASSERT_LT (ownBytes, (int) own.getSize());
+    const auto trailerBytes = (int) own.getSize() - ownBytes;
+    ASSERT_GT (trailerBytes, 31);
 
     constexpr juce::int64 seed = 20261212;
     juce::Random random (seed);
 
-    const auto flipBits = [&random] (juce::MemoryBlock bytes, int flippable)
+    const auto flipBits = [&random] (juce::MemoryBlock bytes, int first, int count)
     {
         auto* data = static_cast<juce::uint8*> (bytes.getData());
 
         for (int flips = 1 + random.nextInt (8); --flips >= 0;)
-            data[random.nextInt (flippable)] ^= (juce::uint8) (1 << random.nextInt (8));
+            data[first + random.nextInt (count)] ^= (juce::uint8) (1 << random.nextInt (8));
 
         return bytes;
     };
 
-    for (int round = 0; round < 4000; ++round)
+    for (int round = 0; round < 4500; ++round)
     {
-        const auto component = round % 2 == 0 ? flipBits (own, ownBytes)
-                                              : withSlotA (text, flipBits (slot, (int) slot.getSize()));
+        juce::MemoryBlock component;
+
+        switch (round % 3)
+        {
+            case 0:  component = flipBits (own, 0, (int) own.getSize()); break;
+            case 1:  component = flipBits (own, ownBytes, trailerBytes); break;
+            default: component = withSlotA (text, flipBits (slot, 0, (int) slot.getSize())); break;
+        }
+
         const auto wrapped = wrapForHost (component);
         plugin->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
 
@@ -217,27 +257,198 @@ TEST_F (Vst3State, ThousandsOfBitFlippedStatesNeverCrashAndKeepParametersNormali
     EXPECT_EQ (parameterValues (*next), parameterValues (*plugin));
 }
 
+//==============================================================================
+// JUCE's VST3 wrapper ends the state with a trailer of its own: an int64 0, a private tree (the
+// host bypass), the int64 size of that tree and the 15 bytes "JUCEPrivateData".
+constexpr size_t identifierBytes = 15;
+constexpr size_t sizeFieldBytes = 8;
+
+juce::uint64 storedPrivateSize (const juce::MemoryBlock& state)
+{
+    return (juce::uint64) juce::ByteOrder::littleEndianInt64 (
+        juce::addBytesToPointer (state.getData(), state.getSize() - identifierBytes - sizeFieldBytes));
+}
+
+juce::MemoryBlock withStoredPrivateSize (juce::MemoryBlock state, juce::uint64 size)
+{
+    for (size_t i = 0; i < sizeFieldBytes; ++i)
+        state[state.getSize() - identifierBytes - sizeFieldBytes + i] = (char) (juce::uint8) (size >> (8 * i));
+
+    return state;
+}
+
+size_t trailerSize (const juce::MemoryBlock& state)
+{
+    return (size_t) storedPrivateSize (state) + 2 * sizeFieldBytes + identifierBytes;
+}
+
+juce::MemoryBlock lastBytes (const juce::MemoryBlock& state, size_t count)
+{
+    return { juce::addBytesToPointer (state.getData(), state.getSize() - count), count };
+}
+
+/** The well-formed state with its private tree swapped for the given bytes. */
+juce::MemoryBlock withPrivateTree (const juce::MemoryBlock& state, const juce::MemoryBlock& tree)
+{
+    juce::MemoryOutputStream out;
+    out.write (state.getData(), state.getSize() - trailerSize (state) + sizeFieldBytes);
+    out << tree;
+    out.writeInt64 ((juce::int64) tree.getSize());
+    out.write ("JUCEPrivateData", identifierBytes);
+    return out.getMemoryBlock();
+}
+
+/** "Bypass" as text ending in a lone UTF-8 lead byte after a blank, which JUCE's trim steps past. */
+juce::MemoryBlock treeWithBypassAsBrokenText()
+{
+    juce::MemoryOutputStream tree;
+    tree.write ("JUCEPrivateData", identifierBytes + 1);
+    tree.writeCompressedInt (1); // properties
+    tree.write ("Bypass", 7);
+    const char text[] = { ' ', (char) 0xf0 };
+    tree.writeCompressedInt ((int) sizeof (text) + 1);
+    tree.writeByte (5); // a string
+    tree.write (text, sizeof (text));
+    tree.writeCompressedInt (0); // children
+    return tree.getMemoryBlock();
+}
+
+/** Children nested deeper than a thread's stack holds, when read recursively. */
+juce::MemoryBlock deeplyNestedTree()
+{
+    juce::MemoryOutputStream tree;
+
+    for (int depth = 0; depth < 400000; ++depth)
+    {
+        tree.write ("a", 2);
+        tree.writeCompressedInt (0); // properties
+        tree.writeCompressedInt (1); // children
+    }
+
+    return tree.getMemoryBlock();
+}
+
+/** A child count whose storage (some 17 GB) is reserved before the first child is read; where that
+    much cannot be had, JUCE writes the first child through a null pointer. */
+juce::MemoryBlock treeClaimingAHugeChildCount()
+{
+    juce::MemoryOutputStream tree;
+    tree.write ("a", 2);
+    tree.writeCompressedInt (0);
+    tree.writeCompressedInt (0x55000000);
+    tree.write ("b", 2);
+    tree.writeCompressedInt (0);
+    tree.writeCompressedInt (0);
+    return tree.getMemoryBlock();
+}
+
+struct TrailerCase
+{
+    const char* name;
+    juce::MemoryBlock (*damage) (const juce::MemoryBlock& wellFormed);
+    bool keepsTheSettings; // the plug-in's own bytes arrive intact, so its settings are restored
+};
+
+std::ostream& operator<< (std::ostream& out, const TrailerCase& trailerCase) { return out << trailerCase.name; }
+
+const TrailerCase trailerCases[] = {
+    { "HugeSize", [] (const juce::MemoryBlock& s) { return withStoredPrivateSize (s, 0xfffffffffffffff0ull); }, true },
+    { "SizeOfTheWholeState", [] (const juce::MemoryBlock& s) { return withStoredPrivateSize (s, s.getSize()); }, true },
+    { "SizeOneMoreThanTheStateHolds",
+      [] (const juce::MemoryBlock& s) { return withStoredPrivateSize (s, s.getSize() - 2 * sizeFieldBytes - identifierBytes + 1); }, true },
+    { "SizeThatJustFits",
+      [] (const juce::MemoryBlock& s) { return withStoredPrivateSize (s, s.getSize() - 2 * sizeFieldBytes - identifierBytes); }, false },
+    { "SizeOneTooLarge", [] (const juce::MemoryBlock& s) { return withStoredPrivateSize (s, storedPrivateSize (s) + 1); }, true },
+    { "SizeOneTooSmall", [] (const juce::MemoryBlock& s) { return withStoredPrivateSize (s, storedPrivateSize (s) - 1); }, true },
+    { "SizeZero", [] (const juce::MemoryBlock& s) { return withStoredPrivateSize (s, 0); }, true },
+    { "IdentifierWithOneBitFlipped",
+      [] (const juce::MemoryBlock& s) { auto d = s; d[d.getSize() - 11] ^= 0x04; return d; }, true },
+    { "IdentifierEndingInALoneUtf8LeadByte",
+      [] (const juce::MemoryBlock& s) { auto d = s; d[d.getSize() - 1] = (char) 0xf0; return d; }, true },
+    { "IdentifierOfUtf8LeadBytesOnly",
+      [] (const juce::MemoryBlock& s)
+      {
+          auto d = s;
+          for (size_t i = 1; i <= identifierBytes; ++i)
+              d[d.getSize() - i] = (char) 0xf4;
+          return d;
+      },
+      true },
+    { "BypassAsTextEndingInALoneUtf8LeadByte",
+      [] (const juce::MemoryBlock& s) { return withPrivateTree (s, treeWithBypassAsBrokenText()); }, true },
+    { "PrivateTreeNestedDeeperThanTheStackHolds",
+      [] (const juce::MemoryBlock& s) { return withPrivateTree (s, deeplyNestedTree()); }, true },
+    { "PrivateTreeClaimingAHugeChildCount",
+      [] (const juce::MemoryBlock& s) { return withPrivateTree (s, treeClaimingAHugeChildCount()); }, true },
+    { "OnlyTheTrailer", [] (const juce::MemoryBlock& s) { return lastBytes (s, trailerSize (s)); }, false },
+    { "TrailerWithoutItsFirstByte", [] (const juce::MemoryBlock& s) { return lastBytes (s, trailerSize (s) - 1); }, false },
+    { "OnlyTheSizeAndTheIdentifier",
+      [] (const juce::MemoryBlock& s) { return lastBytes (s, sizeFieldBytes + identifierBytes); }, false },
+    { "ZeroSizeAndTheIdentifierOnly",
+      [] (const juce::MemoryBlock& s) { return lastBytes (withStoredPrivateSize (s, 0), sizeFieldBytes + identifierBytes); }, false },
+    { "OnlyTheIdentifier", [] (const juce::MemoryBlock& s) { return lastBytes (s, identifierBytes); }, false },
+    { "ShorterThanTheIdentifier", [] (const juce::MemoryBlock& s) { return lastBytes (s, identifierBytes - 5); }, false },
+};
+
+class Vst3StateTrailer : public Vst3State, public ::testing::WithParamInterface<TrailerCase> {};
+
+TEST_P (Vst3StateTrailer, NeverCrashesAndAWellFormedStateStillRoundTrips)
+{
+    // The host bypass off, as a new instance starts, which a private tree that is not read leaves.
+    const auto [saved, expected] = saveRandomSettings (31337, true);
+    ASSERT_FALSE (expected.empty());
+    const auto wellFormed = componentState (saved);
+    ASSERT_EQ (lastBytes (wellFormed, identifierBytes), juce::MemoryBlock ("JUCEPrivateData", identifierBytes));
+    ASSERT_GT (storedPrivateSize (wellFormed), 0u);
+    ASSERT_LT (trailerSize (wellFormed), wellFormed.getSize());
+
+    auto target = loadPlugin();
+    ASSERT_NE (target, nullptr);
+    const auto damaged = wrapForHost (GetParam().damage (wellFormed));
+    target->setStateInformation (damaged.getData(), (int) damaged.getSize());
+    settle (*target);
+
+    expectNormalisedParameters (*target, GetParam().name);
+
+    if (GetParam().keepsTheSettings)
+        EXPECT_EQ (parameterValues (*target), expected);
+
+    target->setStateInformation (saved.getData(), (int) saved.getSize());
+    settle (*target);
+    EXPECT_EQ (parameterValues (*target), expected);
+    EXPECT_EQ (componentState (hostState (*target)), wellFormed);
+}
+
+INSTANTIATE_TEST_SUITE_P (Damaged, Vst3StateTrailer, ::testing::ValuesIn (trailerCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// The host bypass travels only in JUCE's trailer, so its private tree must still be read.
+TEST_F (Vst3State, TheHostBypassComesBackOnAndOff)
+{
+    for (const auto on : { true, false })
+    {
+        auto source = loadPlugin();
+        auto restored = loadPlugin();
+        ASSERT_NE (source, nullptr);
+        ASSERT_NE (restored, nullptr);
+        ASSERT_NE (source->getBypassParameter(), nullptr);
+
+        source->getBypassParameter()->setValueNotifyingHost (on ? 1.0f : 0.0f);
+        restored->getBypassParameter()->setValueNotifyingHost (on ? 0.0f : 1.0f);
+        settle (*source);
+        settle (*restored);
+
+        const auto saved = hostState (*source);
+        restored->setStateInformation (saved.getData(), (int) saved.getSize());
+        settle (*restored);
+        EXPECT_EQ (restored->getBypassParameter()->getValue(), on ? 1.0f : 0.0f) << (on ? "on" : "off");
+    }
+}
+
 TEST_F (Vst3State, SaveAndRestoreGiveBackEveryParameterAndBothSlots)
 {
-    auto first = loadPlugin();
-    ASSERT_NE (first, nullptr);
-
-    juce::Random random (4711);
-
-    for (auto* parameter : first->getParameters())
-        parameter->setValueNotifyingHost (0.1f + 0.8f * random.nextFloat());
-
-    settle (*first);
-    const auto firstState = hostState (*first);
-
-    // The host's cache keeps the values it sent; after a restore it holds what the plug-in reports
-    // (choices and steps snapped), which is what a second round trip must keep exactly.
-    auto source = loadPlugin();
-    ASSERT_NE (source, nullptr);
-    source->setStateInformation (firstState.getData(), (int) firstState.getSize());
-    settle (*source);
-    const auto saved = hostState (*source);
-    const auto expected = parameterValues (*source);
+    const auto [saved, expected] = saveRandomSettings (4711, false);
+    ASSERT_FALSE (expected.empty());
 
     const auto ownBlob = componentState (saved);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (ownBlob.getData(), (int) ownBlob.getSize());
