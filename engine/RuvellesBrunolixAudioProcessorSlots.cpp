@@ -317,7 +317,8 @@ void RuvellesBrunolixAudioProcessor::updatePendingSlotDirty()
 
 void RuvellesBrunolixAudioProcessor::parameterChanged (const juce::String& parameterID, float)
 {
-    if (suppressChangeTracking || isApplyingState || isChangeSuppressed())
+    if (suppressChangeTracking.load (std::memory_order_relaxed) || isApplyingState.load (std::memory_order_relaxed)
+        || isChangeSuppressed())
         return;
 
     if (std::find (trackedParameterIds.begin(), trackedParameterIds.end(), parameterID) == trackedParameterIds.end())
@@ -372,23 +373,24 @@ void RuvellesBrunolixAudioProcessor::captureLiveState (juce::MemoryBlock& blob)
 
 bool RuvellesBrunolixAudioProcessor::applySlotBlob (const juce::MemoryBlock& blob)
 {
-    isApplyingState = true;
-    suppressChangeTracking = true;
+    auto applied = false;
 
-    auto incoming = SlotBlob::readSlotTree (blob, parameters.state.getType());
-    const auto applied = incoming.isValid();
-
-    if (applied)
     {
-        const auto live = parameters.copyState();
-        SlotBlob::stripNonSlotProperties (incoming);
-        SlotBlob::sanitiseParamValues (incoming, parameters);
-        SlotBlob::keepLiveParam (live, incoming, SlotBlob::bypassId);
-        parameters.replaceState (incoming);
+        const ScopedStateApply applying (&stateApplyFlags);
+
+        auto incoming = SlotBlob::readSlotTree (blob, parameters.state.getType());
+        applied = incoming.isValid();
+
+        if (applied)
+        {
+            const auto live = parameters.copyState();
+            SlotBlob::stripNonSlotProperties (incoming);
+            SlotBlob::sanitiseParamValues (incoming, parameters);
+            SlotBlob::keepLiveParam (live, incoming, SlotBlob::bypassId);
+            parameters.replaceState (incoming);
+        }
     }
 
-    suppressChangeTracking = false;
-    isApplyingState = false;
     notifyStateChanged();
     return applied;
 }
