@@ -268,17 +268,15 @@ void RuvellesBrunolixAudioProcessor::ensureSlotBaseline (int slot)
 
 juce::String RuvellesBrunolixAudioProcessor::formatValueForCompare (const juce::String& parameterID, float plainValue)
 {
-    // Hz, percent and choices read as whole numbers; the rest with the two decimals of their step.
-    static const juce::StringArray wholeNumberIds { ParamIDs::hpfHz,           ParamIDs::lpfHz,
-                                                   ParamIDs::mix,             ParamIDs::limiterMode,
-                                                   ParamIDs::filterPlacement, ParamIDs::wetPolarity,
-                                                   ParamIDs::channelMode };
-    constexpr int compareDecimals = 2;
+    // Values compare as the user reads them; an id the table lacks reads with two decimals.
+    constexpr int unknownDecimals = 2;
+    const auto* definition = findParameterDefinition (parameterID.toRawUTF8());
+    const auto decimals = definition != nullptr ? definition->decimals : unknownDecimals;
 
-    if (wholeNumberIds.contains (parameterID))
+    if (decimals == 0)
         return juce::String (juce::roundToInt (plainValue));
 
-    return juce::String ((double) plainValue, compareDecimals);
+    return juce::String ((double) plainValue, decimals);
 }
 
 void RuvellesBrunolixAudioProcessor::updateSlotDirty (int slot)
