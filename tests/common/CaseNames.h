@@ -25,4 +25,14 @@ struct NamedBy
         return caseNameFrom (info.param.*field);
     }
 };
+
+/** The name generator of the usual table, whose rows name themselves in `name`. */
+struct CaseName
+{
+    template <typename Case>
+    std::string operator() (const ::testing::TestParamInfo<Case>& info) const
+    {
+        return caseNameFrom (info.param.name);
+    }
+};
 } // namespace brunolix::test
