@@ -96,18 +96,14 @@ void BarButton::animateHoverTo (float target)
     if (isHoverLocked())
         target = 1.0f;
 
-    hoverFrom = hoverValue;
-    hoverTo = juce::jlimit (0.0f, 1.0f, target);
-    hoverStartMs = juce::Time::getMillisecondCounter();
-    hoverAnimating = true;
+    startHoverFade (target, juce::Time::getMillisecondCounter());
     startTimer (hoverTimerIntervalMs);
 }
 
 void BarButton::resetHover()
 {
     stopTimer();
-    hoverValue = hoverFrom = hoverTo = 0.0f;
-    hoverAnimating = false;
+    resetHoverFade();
     repaint();
 }
 
@@ -121,16 +117,10 @@ void BarButton::timerCallback()
         return;
     }
 
-    const auto elapsed = juce::Time::getMillisecondCounter() - hoverStartMs;
-    const auto t = juce::jlimit (0.0f, 1.0f, static_cast<float> (elapsed) / static_cast<float> (hoverDurationMs));
-    hoverValue = hoverFrom + (hoverTo - hoverFrom) * t;
+    stepHoverFade (juce::Time::getMillisecondCounter(), Curve::linear);
 
-    if (t >= 1.0f)
-    {
-        hoverValue = hoverTo;
-        hoverAnimating = false;
+    if (! hoverAnimating)
         stopTimer();
-    }
 
     repaint();
 }

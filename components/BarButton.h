@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "components/HoverFade.h"
+
 #include <functional>
 
 /** The flat rounded text button of the whole interface.
@@ -14,6 +16,7 @@
     Component properties read: "menuHoverLock" (bool; keeps the hover look while set) and "role"
     (string; "shortcut" gives a filled accent button its lighter accent hover). */
 class BarButton : public juce::Button,
+                  public HoverFade,
                   private juce::Timer
 {
 public:
@@ -34,10 +37,6 @@ public:
     bool rightClickSwallowed = false;
     bool hoverFillMode = false;
     bool hoverRing = true;
-    float hoverValue = 0.0f;
-    float hoverFrom = 0.0f, hoverTo = 0.0f;
-    juce::uint32 hoverStartMs = 0;
-    bool hoverAnimating = false;
     int justification = juce::Justification::centred;
     int textInset = 0;
 
@@ -59,8 +58,7 @@ public:
     static float brightnessOf (juce::Colour colour);
     static constexpr float brightThreshold = 0.65f;
 
-    /** Duration of one hover animation and the period of the timer that steps it. */
-    static constexpr juce::uint32 hoverDurationMs = 150;
+    /** The period of the timer that steps the hover fade. */
     static constexpr int hoverTimerIntervalMs = 33;
 
     void mouseEnter (const juce::MouseEvent&) override;

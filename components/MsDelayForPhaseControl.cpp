@@ -84,10 +84,7 @@ void MsDelayForPhaseControl::setValueFromUser (float ms)
 
 void MsDelayForPhaseControl::animateHoverTo (float target)
 {
-    hoverFrom = hoverValue;
-    hoverTo = juce::jlimit (0.0f, 1.0f, target);
-    hoverStartMs = juce::Time::getMillisecondCounter();
-    hoverAnimating = true;
+    startHoverFade (target, juce::Time::getMillisecondCounter());
 }
 
 void MsDelayForPhaseControl::mouseEnter (const juce::MouseEvent&)
@@ -225,7 +222,7 @@ bool MsDelayForPhaseControl::hitTest (int x, int y)
 
 void MsDelayForPhaseControl::tick (juce::uint32 nowMs)
 {
-    if (WidgetMath::stepHoverFade (hoverValue, hoverFrom, hoverTo, hoverStartMs, hoverAnimating, nowMs))
+    if (stepHoverFade (nowMs, Curve::eased))
         repaint();
 
     if (wheelGestureOpen

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/HoverFade.h"
 #include "components/WidgetHelpers.h"
 
 #include <functional>
@@ -8,7 +9,8 @@
     Drag vertically (Shift for fine), turn the wheel, or double-click / Alt-click to reset to 0. It knows
     no parameters: four callbacks bind it, and every user change is one begin/end gesture. tick() runs
     the hover fade, closes a wheel gesture after a pause and re-reads the value while idle. */
-class MsDelayForPhaseControl : public juce::Component
+class MsDelayForPhaseControl : public juce::Component,
+                               public HoverFade
 {
 public:
     static constexpr float maxDelayMs = 6.0f;
@@ -50,11 +52,6 @@ public:
 
     float valueMs = 0.0f;
     bool dragging = false;
-    float hoverValue = 0.0f;
-    float hoverFrom = 0.0f;
-    float hoverTo = 0.0f;
-    juce::uint32 hoverStartMs = 0;
-    bool hoverAnimating = false;
     float dragStartValue = 0.0f;
     int dragStartY = 0;
     int activeDragExtent = 750;

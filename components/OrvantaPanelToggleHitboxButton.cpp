@@ -1,18 +1,13 @@
 #include "components/OrvantaPanelToggleHitboxButton.h"
 
-#include "components/WidgetHelpers.h"
-
 void OrvantaPanelToggleHitboxButton::animateHoverTo (float target)
 {
-    hoverFrom = hoverValue;
-    hoverTo = juce::jlimit (0.0f, 1.0f, target);
-    hoverStartMs = juce::Time::getMillisecondCounter();
-    hoverAnimating = true;
+    startHoverFade (target, juce::Time::getMillisecondCounter());
 }
 
 void OrvantaPanelToggleHitboxButton::tick (juce::uint32 nowMs)
 {
-    if (WidgetMath::stepHoverFade (hoverValue, hoverFrom, hoverTo, hoverStartMs, hoverAnimating, nowMs))
+    if (stepHoverFade (nowMs, Curve::eased))
         repaint();
 }
 

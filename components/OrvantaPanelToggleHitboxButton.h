@@ -2,9 +2,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "components/HoverFade.h"
+
 /** The invisible button over the maker's mark that opens and closes the info panel. On hover it shows
     a dark highlight (drawn by OrvantaHitboxLNF) that fades in and out, stepped by tick(). */
-class OrvantaPanelToggleHitboxButton : public juce::TextButton
+class OrvantaPanelToggleHitboxButton : public juce::TextButton,
+                                       public HoverFade
 {
 public:
     OrvantaPanelToggleHitboxButton() = default;
@@ -16,12 +19,6 @@ public:
     void mouseExit (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
-
-    float hoverValue = 0.0f;
-    float hoverFrom = 0.0f;
-    float hoverTo = 0.0f;
-    juce::uint32 hoverStartMs = 0;
-    bool hoverAnimating = false;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvantaPanelToggleHitboxButton)

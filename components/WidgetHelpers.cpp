@@ -48,24 +48,6 @@ float smoothstep (float x) noexcept
     x = juce::jlimit (0.0f, 1.0f, x);
     return (3.0f - 2.0f * x) * x * x;
 }
-
-bool stepHoverFade (float& value, float from, float to, juce::uint32 startMs, bool& animating,
-                    juce::uint32 nowMs) noexcept
-{
-    if (! animating)
-        return false;
-
-    const auto t = juce::jlimit (0.0f, 1.0f, static_cast<float> (elapsedMs (nowMs, startMs)) / hoverFadeMs);
-    value = from + (to - from) * smoothstep (t);
-
-    if (t >= 1.0f)
-    {
-        value = to;
-        animating = false;
-    }
-
-    return true;
-}
 } // namespace WidgetMath
 
 namespace

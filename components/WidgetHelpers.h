@@ -21,13 +21,6 @@ juce::uint8 alphaByte (float opacity) noexcept;
 /** The ease of the hover fades: x clamped to 0..1 (NaN counts as 0), then (3 - 2x) x². */
 float smoothstep (float x) noexcept;
 
-inline constexpr float hoverFadeMs = 150.0f;
-
-/** One step of the widgets' eased 150 ms hover fade from `from` to `to`, begun at `startMs`. Writes
-    `value`, clears `animating` once the fade is complete, and returns whether it stepped at all (the
-    caller then repaints). */
-bool stepHoverFade (float& value, float from, float to, juce::uint32 startMs, bool& animating,
-                    juce::uint32 nowMs) noexcept;
 } // namespace WidgetMath
 
 /** Keeps a juce::Slider drag continuous when its drag extent changes in mid-drag.

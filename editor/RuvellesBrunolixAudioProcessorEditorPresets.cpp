@@ -353,9 +353,9 @@ bool RuvellesBrunolixAudioProcessorEditor::applyPresetFileKeepingBypass (const j
     const auto wasBypassed = EditorHelpers::isOn (bypassParameter);
 
     // The preset's own bypass reaches the parameter while its state replaces the tree; holding the
-    // applying flag until the live bypass is back keeps the audio thread from rendering a block,
+    // applying flags until the live bypass is back keeps the audio thread from rendering a block,
     // and starting a bypass fade, with the preset's value.
-    const juce::ScopedValueSetter<bool> applying (audioProcessor.isApplyingState, true);
+    const ScopedStateApply applying (&audioProcessor.stateApplyFlags);
 
     if (! presetManager->loadPresetFile (file))
         return false;

@@ -4,8 +4,8 @@
 
 namespace
 {
-constexpr double minHz = 10.0;
-constexpr double maxHz = 20000.0;
+constexpr double minHz = cutoffMinHz;
+constexpr double maxHz = cutoffMaxHz;
 
 // Double precision and exact end points: single-precision pow drifts to 20000.0078 at the top.
 float normalisedToHz (double proportion, double midHz)
@@ -33,29 +33,36 @@ float hzToNormalised (double hz, double midHz)
     return static_cast<float> (0.5 + 0.5 * (std::log10 (v) - logMid) / (std::log10 (maxHz) - logMid));
 }
 
-std::unique_ptr<juce::AudioParameterFloat> makeLinearFloat (const char* id, const char* name, RawParam which)
+std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterDefinition& definition)
 {
-    const auto& range = rangeOf (which);
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 0 }, name,
-                                                        juce::NormalisableRange<float> (range.minimum, range.maximum, 0.01f),
+    const juce::ParameterID id { definition.id, 0 };
+    const auto& range = definition.range;
+
+    switch (definition.kind)
+    {
+        case ParameterKind::toggle:
+            return std::make_unique<juce::AudioParameterBool> (id, definition.name, range.defaultValue >= 0.5f);
+
+        case ParameterKind::cutoff:
+            return std::make_unique<juce::AudioParameterFloat> (id, definition.name, makeLogMidRange (definition.midHz), range.defaultValue);
+
+        case ParameterKind::choice:
+        {
+            juce::StringArray labels;
+
+            for (int i = 0; i < definition.numChoices; ++i)
+                labels.add (definition.choices[(size_t) i]);
+
+            return std::make_unique<juce::AudioParameterChoice> (id, definition.name, labels, juce::roundToInt (range.defaultValue));
+        }
+
+        case ParameterKind::linear:
+            break;
+    }
+
+    return std::make_unique<juce::AudioParameterFloat> (id, definition.name,
+                                                        juce::NormalisableRange<float> (range.minimum, range.maximum, definition.step),
                                                         range.defaultValue);
-}
-
-std::unique_ptr<juce::AudioParameterChoice> makeChoice (const char* id, const char* name,
-                                                        const juce::StringArray& choices)
-{
-    return std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 0 }, name, choices, 0);
-}
-
-std::unique_ptr<juce::AudioParameterBool> makeSwitch (const char* id, const char* name)
-{
-    return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 0 }, name, false);
-}
-
-std::unique_ptr<juce::AudioParameterFloat> makeCutoff (const char* id, const char* name, float midHz, RawParam which)
-{
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 0 }, name,
-                                                        makeLogMidRange (midHz), rangeOf (which).defaultValue);
 }
 } // namespace
 
@@ -72,29 +79,16 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    layout.add (std::make_unique<juce::AudioProcessorParameterGroup> (
-        "general", "General", "/",
-        makeSwitch (ParamIDs::bypassOn, "Bypass"),
-        makeLinearFloat (ParamIDs::inputGain, "Input", RawParam::inputGain),
-        makeLinearFloat (ParamIDs::outputGain, "Output", RawParam::outputGain)));
+    for (size_t g = 0; g < parameterGroups.size(); ++g)
+    {
+        auto group = std::make_unique<juce::AudioProcessorParameterGroup> (parameterGroups[g].id, parameterGroups[g].name, "/");
 
-    layout.add (std::make_unique<juce::AudioProcessorParameterGroup> (
-        "pedal", "Pedal", "/",
-        makeLinearFloat (ParamIDs::drive, "Drive", RawParam::drive),
-        makeLinearFloat (ParamIDs::tone, "Tone", RawParam::tone),
-        makeLinearFloat (ParamIDs::bite, "Bite", RawParam::bite),
-        makeLinearFloat (ParamIDs::level, "Level", RawParam::level)));
+        for (const auto& definition : parameterDefinitions)
+            if (static_cast<size_t> (definition.group) == g)
+                group->addChild (makeParameter (definition));
 
-    layout.add (std::make_unique<juce::AudioProcessorParameterGroup> (
-        "advanced", "Advanced", "/",
-        makeChoice (ParamIDs::limiterMode, "Limiter Mode", { "Off", "Safe", "Aggro" }),
-        makeChoice (ParamIDs::channelMode, "Channel Mode (ignored in mono)", { "Stereo", "Dual Mono" }),
-        makeCutoff (ParamIDs::hpfHz, "HPF", 200.0f, RawParam::hpfHz),
-        makeCutoff (ParamIDs::lpfHz, "LPF", 2000.0f, RawParam::lpfHz),
-        makeChoice (ParamIDs::filterPlacement, "Filters Placement", { "Pre Pedal", "Post Pedal" }),
-        makeSwitch (ParamIDs::wetPolarity, "Phase Flip"),
-        makeLinearFloat (ParamIDs::delayMs, "Delay (ms)", RawParam::delayMs),
-        makeLinearFloat (ParamIDs::mix, "Global Mix", RawParam::mix)));
+        layout.add (std::move (group));
+    }
 
     return layout;
 }

@@ -23,45 +23,6 @@ constexpr int installBufferBytes = 8192;
 // Process-wide: however many instances a host creates, the factory presets are installed once.
 std::atomic<bool> factoryPresetsInstalled { false };
 
-// Set while a preset replaces the tree's state, and put back on every way out, an exception
-// included, so that audio processing and change tracking always resume. A caller that holds the
-// flags around a load (to put the live bypass back before any block runs) keeps them held.
-class ScopedLoadingFlags
-{
-public:
-    ScopedLoadingFlags (bool* suppressTracking, bool* applying) noexcept
-        : suppressChangeTracking (suppressTracking), isApplyingState (applying),
-          wasSuppressing (get (suppressTracking)), wasApplying (get (applying))
-    {
-        set (suppressChangeTracking, true);
-        set (isApplyingState, true);
-    }
-
-    ~ScopedLoadingFlags()
-    {
-        set (isApplyingState, wasApplying);
-        set (suppressChangeTracking, wasSuppressing);
-    }
-
-private:
-    static bool get (const bool* flag) noexcept
-    {
-        return flag != nullptr && *flag;
-    }
-
-    static void set (bool* flag, bool value) noexcept
-    {
-        if (flag != nullptr)
-            *flag = value;
-    }
-
-    bool* suppressChangeTracking;
-    bool* isApplyingState;
-    bool wasSuppressing, wasApplying;
-
-    JUCE_DECLARE_NON_COPYABLE (ScopedLoadingFlags)
-};
-
 // JUCE builds "~/.config" from HOME; an empty HOME would put the tree at the file system root,
 // so the account's home folder from the user database stands in, and the temporary folder last.
 juce::File findApplicationDataFolder()
@@ -106,12 +67,10 @@ const char* findEmbeddedPreset (const juce::String& fileName, int& sizeInBytes)
 //==============================================================================
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& parameterTree,
                               const juce::String& productName,
-                              bool* isApplyingStateFlag,
-                              bool* suppressChangeTrackingFlag,
+                              StateApplyFlags* applyFlagsToRaise,
                               PresetLoadedCallback presetLoadedCallback)
     : parameters (&parameterTree),
-      isApplyingState (isApplyingStateFlag),
-      suppressChangeTracking (suppressChangeTrackingFlag),
+      applyFlags (applyFlagsToRaise),
       onPresetLoaded (std::move (presetLoadedCallback))
 {
     presetsRoot = findApplicationDataFolder().getChildFile ("Orvanta").getChildFile (productName).getChildFile ("Presets");
@@ -295,7 +254,7 @@ bool PresetManager::applyPresetXml (juce::XmlElement* xml)
     SlotBlob::stripPresetProperties (tree);
     SlotBlob::sanitiseParamValues (tree, *parameters);
 
-    const ScopedLoadingFlags loading (suppressChangeTracking, isApplyingState);
+    const ScopedStateApply applying (applyFlags);
     parameters->replaceState (tree);
     return true;
 }

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/PresetResult.h"
+#include "engine/ScopedStateApply.h"
 
 #include <functional>
 
@@ -18,11 +19,11 @@ public:
     using PresetLoadedCallback = std::function<void (const juce::String& presetId)>;
 
     /** Builds the folder tree below the user's application-data folder, installs the factory
-        presets (once per process) and writes the default preset when it is missing. */
+        presets (once per process) and writes the default preset when it is missing. Loading a preset
+        raises applyFlags (the processor's; may be null) while it replaces the tree's state. */
     PresetManager (juce::AudioProcessorValueTreeState& parameterTree,
                    const juce::String& productName,
-                   bool* isApplyingState,
-                   bool* suppressChangeTracking,
+                   StateApplyFlags* applyFlags,
                    PresetLoadedCallback onPresetLoaded);
 
     ~PresetManager();
@@ -91,8 +92,7 @@ private:
     juce::String getPresetIdForFile (const juce::File& file) const;
 
     juce::AudioProcessorValueTreeState* parameters = nullptr;
-    bool* isApplyingState = nullptr;
-    bool* suppressChangeTracking = nullptr;
+    StateApplyFlags* applyFlags = nullptr;
     PresetLoadedCallback onPresetLoaded;
 
     juce::File presetsRoot, factoryFolder, userFolder;

@@ -24,8 +24,7 @@ RuvellesBrunolixAudioProcessor::RuvellesBrunolixAudioProcessor()
 
     presetManager = std::make_unique<PresetManager> (parameters,
                                                      "BRUNOLIX",
-                                                     &isApplyingState,
-                                                     &suppressChangeTracking,
+                                                     &stateApplyFlags,
                                                      [this] (const juce::String& presetId) { onPresetLoaded (presetId); });
 
     // Every new instance starts on the embedded default, whatever the file on disk holds.
@@ -34,7 +33,7 @@ RuvellesBrunolixAudioProcessor::RuvellesBrunolixAudioProcessor()
 
     const auto now = nowSeconds();
     lastProcessTime.store (now, std::memory_order_relaxed);
-    lastMeterDecayTime = now;
+    lastMeterDecayTime.store (now, std::memory_order_relaxed);
 
     startTimer (timerIntervalMs);
 
@@ -77,7 +76,7 @@ void RuvellesBrunolixAudioProcessor::prepareToPlay (double sampleRate, int sampl
     outputMeterLevel.store (0.0f, std::memory_order_relaxed);
     const auto now = nowSeconds();
     lastProcessTime.store (now, std::memory_order_relaxed);
-    lastMeterDecayTime = now;
+    lastMeterDecayTime.store (now, std::memory_order_relaxed);
 
     overdriveChannel.prepare (rate, maxBlockSize, rawParameterValues);
 }
@@ -163,7 +162,7 @@ void RuvellesBrunolixAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
 
     brunolix::OverdriveChannel::Peaks peaks;
 
-    if (isApplyingState)
+    if (isApplyingState.load (std::memory_order_relaxed))
     {
         const auto inputGainDb = brunolix::OverdriveChannel::readParameter (rawParameterValues, RawParam::inputGain);
         peaks = sanitisingPassThrough (left, right, numSamples, juce::Decibels::decibelsToGain (inputGainDb));
@@ -253,13 +252,13 @@ void RuvellesBrunolixAudioProcessor::decayMeters()
 
     if (now - lastProcessTime.load (std::memory_order_relaxed) < blocksArrivingSeconds)
     {
-        lastMeterDecayTime = now;
+        lastMeterDecayTime.store (now, std::memory_order_relaxed);
         return;
     }
 
     // A stalled timer never makes the meters drop by more than one time constant at once.
-    const auto dt = lastMeterDecayTime > 0.0 ? now - lastMeterDecayTime : fallbackStepSeconds;
-    lastMeterDecayTime = now;
+    const auto lastStep = lastMeterDecayTime.exchange (now, std::memory_order_relaxed);
+    const auto dt = lastStep > 0.0 ? now - lastStep : fallbackStepSeconds;
     const auto g = static_cast<float> (std::exp (-juce::jlimit (0.0, fallSeconds, dt) / fallSeconds));
 
     const auto inputEnvelope = inputMeterEnvelope.load (std::memory_order_relaxed) * g;

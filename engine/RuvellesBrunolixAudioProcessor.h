@@ -4,6 +4,7 @@
 
 #include "engine/OverdriveChannel.h"
 #include "engine/ParameterLayout.h"
+#include "engine/ScopedStateApply.h"
 
 #include <array>
 #include <atomic>
@@ -132,12 +133,18 @@ public:
     std::atomic<float> inputMeterLevel { 0.0f }, outputMeterLevel { 0.0f };
     std::atomic<float> inputMeterEnvelope { 0.0f }, outputMeterEnvelope { 0.0f };
     std::atomic<double> lastProcessTime { 0.0 };
-    double lastMeterDecayTime = 0.0;
+    // Written by prepareToPlay on the host's thread and by the timer on the message thread.
+    std::atomic<double> lastMeterDecayTime { 0.0 };
 
     std::array<juce::MemoryBlock, 2> slotBlob;
     std::atomic<bool> isStateA { true };
     bool slotsInitialised = false;
-    bool isApplyingState = false;
+
+    /** Raised while a slot or a preset replaces the tree's state; the two names below are views of
+        its flags. */
+    StateApplyFlags stateApplyFlags;
+    std::atomic<bool>& isApplyingState = stateApplyFlags.applying;
+    std::atomic<bool>& suppressChangeTracking = stateApplyFlags.suppressTracking;
 
     juce::SpinLock slotNameLock;
     std::array<juce::String, 2> slotPresetName { juce::String ("Factory/Default"), juce::String ("Factory/Default") };
@@ -151,7 +158,6 @@ public:
     std::atomic<int> changeSuppressedUntil { 0 };
     bool uiShortcutsEnabled = true;
     std::atomic<bool> notificationPending { false };
-    bool suppressChangeTracking = false;
 
     /** Clock of the change-suppression deadline; tests replace it to reach the counter's wrap. */
     std::function<juce::uint32()> millisecondClock { [] { return juce::Time::getMillisecondCounter(); } };

@@ -268,17 +268,15 @@ void RuvellesBrunolixAudioProcessor::ensureSlotBaseline (int slot)
 
 juce::String RuvellesBrunolixAudioProcessor::formatValueForCompare (const juce::String& parameterID, float plainValue)
 {
-    // Hz, percent and choices read as whole numbers; the rest with the two decimals of their step.
-    static const juce::StringArray wholeNumberIds { ParamIDs::hpfHz,           ParamIDs::lpfHz,
-                                                   ParamIDs::mix,             ParamIDs::limiterMode,
-                                                   ParamIDs::filterPlacement, ParamIDs::wetPolarity,
-                                                   ParamIDs::channelMode };
-    constexpr int compareDecimals = 2;
+    // Values compare as the user reads them; an id the table lacks reads with two decimals.
+    constexpr int unknownDecimals = 2;
+    const auto* definition = findParameterDefinition (parameterID.toRawUTF8());
+    const auto decimals = definition != nullptr ? definition->decimals : unknownDecimals;
 
-    if (wholeNumberIds.contains (parameterID))
+    if (decimals == 0)
         return juce::String (juce::roundToInt (plainValue));
 
-    return juce::String ((double) plainValue, compareDecimals);
+    return juce::String ((double) plainValue, decimals);
 }
 
 void RuvellesBrunolixAudioProcessor::updateSlotDirty (int slot)
@@ -317,7 +315,8 @@ void RuvellesBrunolixAudioProcessor::updatePendingSlotDirty()
 
 void RuvellesBrunolixAudioProcessor::parameterChanged (const juce::String& parameterID, float)
 {
-    if (suppressChangeTracking || isApplyingState || isChangeSuppressed())
+    if (suppressChangeTracking.load (std::memory_order_relaxed) || isApplyingState.load (std::memory_order_relaxed)
+        || isChangeSuppressed())
         return;
 
     if (std::find (trackedParameterIds.begin(), trackedParameterIds.end(), parameterID) == trackedParameterIds.end())
@@ -372,23 +371,24 @@ void RuvellesBrunolixAudioProcessor::captureLiveState (juce::MemoryBlock& blob)
 
 bool RuvellesBrunolixAudioProcessor::applySlotBlob (const juce::MemoryBlock& blob)
 {
-    isApplyingState = true;
-    suppressChangeTracking = true;
+    auto applied = false;
 
-    auto incoming = SlotBlob::readSlotTree (blob, parameters.state.getType());
-    const auto applied = incoming.isValid();
-
-    if (applied)
     {
-        const auto live = parameters.copyState();
-        SlotBlob::stripNonSlotProperties (incoming);
-        SlotBlob::sanitiseParamValues (incoming, parameters);
-        SlotBlob::keepLiveParam (live, incoming, SlotBlob::bypassId);
-        parameters.replaceState (incoming);
+        const ScopedStateApply applying (&stateApplyFlags);
+
+        auto incoming = SlotBlob::readSlotTree (blob, parameters.state.getType());
+        applied = incoming.isValid();
+
+        if (applied)
+        {
+            const auto live = parameters.copyState();
+            SlotBlob::stripNonSlotProperties (incoming);
+            SlotBlob::sanitiseParamValues (incoming, parameters);
+            SlotBlob::keepLiveParam (live, incoming, SlotBlob::bypassId);
+            parameters.replaceState (incoming);
+        }
     }
 
-    suppressChangeTracking = false;
-    isApplyingState = false;
     notifyStateChanged();
     return applied;
 }

@@ -2,6 +2,7 @@
 
 #include "tests/components/WidgetTestSupport.h"
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -101,7 +102,13 @@ INSTANTIATE_TEST_SUITE_P (Cases, DelayDrag,
                                              DragCase { 0.0f, 750.0f, true, 0.75f },
                                              DragCase { 0.0f, 1234.0f, true, 1.23f },     // 1.234 rounds down
                                              DragCase { 0.0f, 1236.0f, true, 1.24f },     // 1.236 rounds up
-                                             DragCase { 0.0f, 1235.0f, true, 1.24f })); // halves away from zero
+                                             DragCase { 0.0f, 1235.0f, true, 1.24f }), // halves away from zero
+                          [] (const auto& row)
+                          {
+                              const auto& c = row.param;
+                              return "From" + brunolix::test::caseNameFrom (c.start) + (c.up < 0.0f ? "_Down" : "_Up")
+                                     + brunolix::test::caseNameFrom (std::abs (c.up)) + (c.shift ? "_Fine" : "");
+                          });
 
 TEST (MsDelayForPhaseControl, ClampsAndSnapsEveryValue)
 {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "common/CaseNames.h"
+
 #include "components/EmbeddedFonts.h"
 
 namespace
@@ -98,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P (
                        MappingCase { "Arial", false, Face::medium },
                        MappingCase { "Arial", true, Face::medium },
                        MappingCase { "", false, Face::medium },
-                       MappingCase { "<Sans-Serif>", false, Face::medium }));
+                       MappingCase { "<Sans-Serif>", false, Face::medium }),
+    [] (const auto& row) { return brunolix::test::caseNameFrom (row.param.typefaceName) + (row.param.bold ? "_Bold" : ""); });
 
 TEST (TypefaceMapping, DefaultFontMapsToMedium)
 {

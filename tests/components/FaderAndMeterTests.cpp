@@ -33,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P (Cases, StripNegativeZero,
                                              StripCase { "-0.5 dB", "-0.5 dB" }, StripCase { "-0.01 dB", "-0.01 dB" },
                                              StripCase { "-12.0 dB", "-12.0 dB" }, StripCase { "-.0", "-.0" },
                                              StripCase { "-", "-" }, StripCase { "-inf dB", "-inf dB" },
-                                             StripCase { "3.0 dB", "3.0 dB" }, StripCase { "", "" }));
+                                             StripCase { "3.0 dB", "3.0 dB" }, StripCase { "", "" }),
+                          brunolix::test::NamedBy<&StripCase::text> {});
 
 struct Fader
 {

@@ -120,7 +120,11 @@ INSTANTIATE_TEST_SUITE_P (Cases, SmallKnobValueText,
                           ::testing::Values (ValueTextCase { 49.5, 1, "50%" }, ValueTextCase { 48.5, 1, "48%" },
                                              ValueTextCase { 100.0, 1, "100%" }, ValueTextCase { 0.49, 1, "0%" },
                                              ValueTextCase { 120.4, 0, "120hz" }, ValueTextCase { 20000.0, 0, "20000hz" },
-                                             ValueTextCase { 10.5, 0, "10hz" }, ValueTextCase { -0.4, 1, "0%" }));
+                                             ValueTextCase { 10.5, 0, "10hz" }, ValueTextCase { -0.4, 1, "0%" }),
+                          [] (const auto& row)
+                          {
+                              return brunolix::test::caseNameFrom (row.param.value) + (row.param.kind == 0 ? "_Hz" : "_Percent");
+                          });
 
 TEST (SmallKnobTextOverlay, WithoutAKnobTheValueTextIsEmpty)
 {

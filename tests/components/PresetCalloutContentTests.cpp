@@ -27,11 +27,7 @@ std::vector<PresetMenuRow> longRows (int currentIndex = -1)
     return withActions (std::move (rows));
 }
 
-template <typename Case>
-std::string caseName (const ::testing::TestParamInfo<Case>& info)
-{
-    return info.param.name;
-}
+using brunolix::test::CaseName;
 
 int heightFor (int visibleRows)
 {
@@ -149,7 +145,7 @@ TEST_P (PresetCalloutHeight, ShowsAtMostFourteenRows)
 INSTANTIATE_TEST_SUITE_P (Rows, PresetCalloutHeight,
     ::testing::Values (HeightCase { "One", 1, 36 }, HeightCase { "Three", 3, 92 }, HeightCase { "Fourteen", 14, 400 },
                        HeightCase { "Twenty", 20, 400 }),
-    caseName<HeightCase>);
+    CaseName {});
 
 TEST (PresetCalloutContent, FoldingScrollsTheHeaderToTheTopAsFarAsTheListScrolls)
 {
@@ -200,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P (Current, PresetCalloutOpening,
                        OpeningCase { "NearTheEnd", 20, false, 20, 25 * 28 - 392 },
                        OpeningCase { "InAFoldedFolder", 15, true, -1, 0 },
                        OpeningCase { "None", -1, false, -1, 0 }),
-    caseName<OpeningCase>);
+    CaseName {});
 
 TEST (PresetCalloutContent, ClicksCallBackWithTheWholeIdOfTheRow)
 {
@@ -272,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P (Points, HoverListBoxRow,
                        HoverCase { "RightOfTheList", 0, { 398, 10 }, -1 },
                        HoverCase { "JustAboveTheList", 0, { 10, -5 }, -1 },
                        HoverCase { "BelowTheLastRow", 25 * 28 - 392, { 10, 392 }, -1 }),
-    caseName<HoverCase>);
+    CaseName {});
 
 //==============================================================================
 TEST (PresetCalloutContent, PaintsEveryRowKind)

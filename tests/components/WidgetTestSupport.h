@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/CaseNames.h"
 #include "common/PaintOutput.h"
 
 #include <cstdlib>

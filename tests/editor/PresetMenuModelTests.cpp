@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/CaseNames.h"
 #include "editor/PresetMenuModel.h"
 #include "engine/EmbeddedResources.h"
 #include "engine/PresetManager.h"
@@ -52,11 +53,7 @@ std::vector<PresetMenuRow> rowsFor (const std::vector<const char*>& ids, const j
     return buildPresetMenuRows (buildPresetMenuModel (buildPresetList (idsOf (ids))), currentId);
 }
 
-template <typename Case>
-std::string caseName (const ::testing::TestParamInfo<Case>& info)
-{
-    return info.param.name;
-}
+using brunolix::test::CaseName;
 
 const std::vector<std::string> fixedRows { "---", "Save", "Delete" };
 
@@ -104,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P (Ids, SplitPresetId,
                        SplitCase { "LeadingSlash", "/a", false, "", "" },
                        SplitCase { "NothingAfterTheLastSlash", "a/b/", false, "", "" },
                        SplitCase { "Empty", "", false, "", "" }),
-    caseName<SplitCase>);
+    CaseName {});
 
 TEST (IsFactoryPresetId, NeedsTheFactoryFolderInAnyCase)
 {
@@ -158,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P (Orders, PresetMenuRows,
         RowsCase { "BlankIdsDropped", { "  ", "", " User/A ", "\t" },
                    { "[FACTORY]", "Default", "[USER]", "A" } },
         RowsCase { "NothingListed", {}, { "[FACTORY]", "Default" } }),
-    caseName<RowsCase>);
+    CaseName {});
 
 TEST (PresetMenuRowsDetail, FieldsOfEveryKind)
 {
@@ -268,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P (Ids, CurrentPresetRow,
                        CurrentCase { "InnerWhitespaceCounts", "User/My  Sound", "" },
                        CurrentCase { "NameOnly", "Sound", "" },
                        CurrentCase { "Empty", "", "" }),
-    caseName<CurrentCase>);
+    CaseName {});
 
 //==============================================================================
 struct VisibleCase
@@ -300,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P (Folds, CountVisibleRows,
                        VisibleCase { "LooseGroupFolded", { { "User Presets", false } }, 10 },
                        VisibleCase { "AllFolded", { { "A", false }, { "B", false }, { "User Presets", false } }, 7 },
                        VisibleCase { "KeysMatchCase", { { "a", false }, { "b", false } }, 11 }),
-    caseName<VisibleCase>);
+    CaseName {});
 
 //==============================================================================
 /** A processor with its preset manager, in a presets folder that each test lays out itself. */
@@ -441,5 +438,5 @@ INSTANTIATE_TEST_SUITE_P (Files, FallbackPreset,
         FallbackCase { "ShadowedLoosePresetSkipped", { "Kick.orv", "User/Kick.orv" }, "User/Kick" },
         FallbackCase { "FolderIsNoFile", { "Factory/Default.orv/", "Default.orv/", "User/A.orv" }, "User/A" },
         FallbackCase { "NothingOnDisk", {}, "Factory/Default" }),
-    caseName<FallbackCase>);
+    CaseName {});
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "tests/editor/WindowDriver.h"
 
+#include "common/CaseNames.h"
+
 #include "components/BarButton.h"
 #include "components/PresetCalloutContent.h"
 #include "engine/PresetManager.h"
@@ -11,16 +13,6 @@
 
 namespace brunolix::test
 {
-/** Names each instantiated table case after its NamedCase. */
-struct CaseName
-{
-    template <typename Case>
-    std::string operator() (const ::testing::TestParamInfo<Case>& info) const
-    {
-        return info.param.name;
-    }
-};
-
 /** The shown window with the preset folders at hand: opens the preset call-out and clicks its rows
     and the dialogs' buttons through the window's peer, as a user would. */
 struct PresetWindow : WindowDriver

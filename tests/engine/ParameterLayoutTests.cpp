@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "common/CaseNames.h"
+
 #include "engine/ParameterLayout.h"
 #include "engine/RuvellesBrunolixAudioProcessor.h"
 
@@ -32,7 +34,12 @@ INSTANTIATE_TEST_SUITE_P (Cutoffs, MidPointMapping,
                                              MappingCase { 200.0f, 1.0f, 20000.0f },
                                              MappingCase { 2000.0f, 0.0f, 10.0f },
                                              MappingCase { 2000.0f, 0.5f, 2000.0f },
-                                             MappingCase { 2000.0f, 1.0f, 20000.0f }));
+                                             MappingCase { 2000.0f, 1.0f, 20000.0f }),
+                          [] (const auto& row)
+                          {
+                              return "Mid" + brunolix::test::caseNameFrom (row.param.midHz) + "_At"
+                                     + brunolix::test::caseNameFrom (row.param.normalised);
+                          });
 
 TEST (MidPointMapping, EndPointsAreExactAndOutsideValuesClamp)
 {

@@ -88,7 +88,7 @@ protected:
     {
         ASSERT_TRUE (presetsFolderOfThisHome().deleteRecursively());
         processor = std::make_unique<RuvellesBrunolixAudioProcessor>();
-        manager = std::make_unique<PresetManager> (processor->parameters, "BRUNOLIX", &applying, &suppressTracking,
+        manager = std::make_unique<PresetManager> (processor->parameters, "BRUNOLIX", &flags,
                                                    [this] (const juce::String& id) { loadedIds.add (id); });
     }
 
@@ -103,8 +103,7 @@ protected:
     const juce::File& root() const { return manager->getPresetsRoot(); }
     const juce::File& user() const { return manager->getUserFolder(); }
 
-    bool applying = false;
-    bool suppressTracking = false;
+    StateApplyFlags flags;
     juce::StringArray loadedIds;
     std::unique_ptr<RuvellesBrunolixAudioProcessor> processor;
     std::unique_ptr<PresetManager> manager;
@@ -337,16 +336,15 @@ TEST_F (PresetManagerTest, AFailedWriteLeavesTheOldFileIntact)
 // Records, for every change of the drive parameter, whether both loading flags were set.
 struct FlagWatcher : juce::AudioProcessorValueTreeState::Listener
 {
-    FlagWatcher (const bool& a, const bool& s) : applying (a), suppressing (s) {}
+    explicit FlagWatcher (const StateApplyFlags& watched) : flags (watched) {}
 
     void parameterChanged (const juce::String&, float) override
     {
         ++changes;
-        allFlagged = allFlagged && applying && suppressing;
+        allFlagged = allFlagged && flags.applying.load() && flags.suppressTracking.load();
     }
 
-    const bool& applying;
-    const bool& suppressing;
+    const StateApplyFlags& flags;
     int changes = 0;
     bool allFlagged = true;
 };
@@ -357,7 +355,7 @@ TEST_F (PresetManagerTest, LoadingAppliesTheFileAndReportsItsId)
     writeText (kick, presetText ("BRUNOLIXParamsV3_RESET",
                                  param ("ts9DriveKnob", 8.25) + param ("bypassOn", 1.0) + param ("hpfHz", 120.0)));
 
-    FlagWatcher watcher (applying, suppressTracking);
+    FlagWatcher watcher (flags);
     processor->parameters.addParameterListener (ParamIDs::drive, &watcher);
 
     EXPECT_TRUE (manager->loadPresetFile (kick));
@@ -370,8 +368,8 @@ TEST_F (PresetManagerTest, LoadingAppliesTheFileAndReportsItsId)
 
     EXPECT_EQ (watcher.changes, 1);
     EXPECT_TRUE (watcher.allFlagged);
-    EXPECT_FALSE (applying);
-    EXPECT_FALSE (suppressTracking);
+    EXPECT_FALSE (flags.applying.load());
+    EXPECT_FALSE (flags.suppressTracking.load());
 
     EXPECT_TRUE (manager->loadPresetFile (root().getChildFile ("Factory/Default.orv")));
     EXPECT_FLOAT_EQ (value (ParamIDs::drive), 5.0f);
@@ -385,16 +383,16 @@ TEST_F (PresetManagerTest, FlagsTheCallerHoldsAroundALoadStayHeldAfterIt)
 
     for (const auto* path : { "Held.orv", "Missing.orv" })
     {
-        applying = suppressTracking = true;
+        flags.applying = flags.suppressTracking = true;
         manager->loadPresetFile (user().getChildFile (path));
-        EXPECT_TRUE (applying) << path << ": audio must stay held until the caller lets go";
-        EXPECT_TRUE (suppressTracking) << path;
+        EXPECT_TRUE (flags.applying.load()) << path << ": audio must stay held until the caller lets go";
+        EXPECT_TRUE (flags.suppressTracking.load()) << path;
     }
 
-    applying = suppressTracking = false;
+    flags.applying = flags.suppressTracking = false;
     EXPECT_TRUE (manager->loadPresetFile (file));
-    EXPECT_FALSE (applying);
-    EXPECT_FALSE (suppressTracking);
+    EXPECT_FALSE (flags.applying.load());
+    EXPECT_FALSE (flags.suppressTracking.load());
 }
 
 TEST_F (PresetManagerTest, LoadingSomethingElseChangesNothing)
@@ -441,8 +439,8 @@ TEST_F (PresetManagerTest, LoadingSomethingElseChangesNothing)
     EXPECT_FALSE (manager->loadPresetFile (juce::File()));
 
     EXPECT_TRUE (loadedIds.isEmpty());
-    EXPECT_FALSE (applying);
-    EXPECT_FALSE (suppressTracking);
+    EXPECT_FALSE (flags.applying.load());
+    EXPECT_FALSE (flags.suppressTracking.load());
 }
 
 //==============================================================================
@@ -487,14 +485,14 @@ TEST_F (PresetManagerTest, EveryNewInstanceStartsOnTheEmbeddedDefault)
 TEST (PresetFolders, AnEmptyHomeFallsBackToTheAccountsHomeFolder)
 {
     RuvellesBrunolixAudioProcessor processor;
-    bool applying = false, suppressing = false;
+    StateApplyFlags flags;
     const juce::String product ("BRUNOLIX empty home test");
 
     const juce::String home (std::getenv ("HOME"));
     ::setenv ("HOME", "", 1);
     juce::File root;
     {
-        const PresetManager manager (processor.parameters, product, &applying, &suppressing, nullptr);
+        const PresetManager manager (processor.parameters, product, &flags, nullptr);
         root = manager.getPresetsRoot();
     }
     ::setenv ("HOME", home.toRawUTF8(), 1);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "common/CaseNames.h"
+
 #include "engine/PresetNames.h"
 
 namespace
@@ -54,7 +56,9 @@ INSTANTIATE_TEST_SUITE_P (
                        // A leading "~" would name another user's home folder, a leading "." a
                        // hidden file that the preset list never shows.
                        NameCase { "~root", "", invalid },
-                       NameCase { ".hidden", "", invalid }));
+                       NameCase { ".hidden", "", invalid }),
+    // Several typed names clean to nothing readable, so the row number keeps each name unique.
+    [] (const auto& row) { return "Row" + std::to_string (row.index) + "_" + brunolix::test::caseNameFrom (row.param.typed); });
 
 TEST (PresetNameCleaning, LongNamesKeepTheirFirstSixtyFourCharacters)
 {
@@ -125,5 +129,6 @@ INSTANTIATE_TEST_SUITE_P (Names, ReservedWindowsNames,
                                              ReservedCase { "COM99999999999999999999", false },
                                              ReservedCase { "CONSOLE", false },
                                              ReservedCase { "AUX.TXT", false },
-                                             ReservedCase { "NULL", false }));
+                                             ReservedCase { "NULL", false }),
+                          brunolix::test::NamedBy<&ReservedCase::upperCaseName> {});
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "common/CaseNames.h"
+
 #include "common/MessageLoop.h"
 #include "engine/RuvellesBrunolixAudioProcessor.h"
 
@@ -43,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P (
                        LayoutCase { "LCR", AudioChannelSet::createLCR(), AudioChannelSet::createLCR(), false },
                        LayoutCase { "quadraphonic", AudioChannelSet::quadraphonic(), AudioChannelSet::quadraphonic(), false },
                        LayoutCase { "no buses", AudioChannelSet::disabled(), AudioChannelSet::disabled(), false },
-                       LayoutCase { "output only", AudioChannelSet::disabled(), AudioChannelSet::stereo(), false }));
+                       LayoutCase { "output only", AudioChannelSet::disabled(), AudioChannelSet::stereo(), false }),
+    brunolix::test::NamedBy<&LayoutCase::description> {});
 
 TEST (ProcessorShell, IdentityAndDefaults)
 {

@@ -5,6 +5,7 @@
 #include "engine/SlotBlob.h"
 #include "engine/XmlGuard.h"
 
+#include <stdexcept>
 #include <thread>
 
 using namespace brunolix::test;
@@ -115,6 +116,49 @@ TEST (SlotSwitching, FirstPreparationFillsOnlyEmptySlots)
     expectValues (p, valuesB);
     p.switchToSlotA();
     expectValues (p, valuesA);
+}
+
+// The audio thread passes audio through and dirty tracking pauses exactly while a slot replaces
+// the tree's state; both resume afterwards, also when the tree's listeners throw.
+TEST (SlotSwitching, ApplyingASlotRaisesBothFlagsOnlyWhileTheStateIsReplaced)
+{
+    struct Watcher : juce::AudioProcessorValueTreeState::Listener
+    {
+        explicit Watcher (const RuvellesBrunolixAudioProcessor& watched) : p (watched) {}
+
+        void parameterChanged (const juce::String&, float) override
+        {
+            ++changes;
+            allRaised = allRaised && p.isApplyingState.load() && p.suppressChangeTracking.load();
+
+            if (throwOnChange)
+                throw std::runtime_error ("listener failed");
+        }
+
+        const RuvellesBrunolixAudioProcessor& p;
+        int changes = 0;
+        bool allRaised = true, throwOnChange = false;
+    };
+
+    RuvellesBrunolixAudioProcessor p;
+    p.prepareToPlay (sampleRate, blockSize);
+    setValues (p, valuesA);
+    p.switchToSlotB();
+    setValues (p, valuesB);
+
+    Watcher watcher (p);
+    p.parameters.addParameterListener (ParamIDs::drive, &watcher);
+    p.switchToSlotA();
+    EXPECT_EQ (watcher.changes, 1);
+    EXPECT_TRUE (watcher.allRaised);
+    EXPECT_FALSE (p.isApplyingState.load());
+    EXPECT_FALSE (p.suppressChangeTracking.load());
+
+    watcher.throwOnChange = true;
+    EXPECT_THROW (p.switchToSlotB(), std::runtime_error);
+    p.parameters.removeParameterListener (ParamIDs::drive, &watcher);
+    EXPECT_FALSE (p.isApplyingState.load());
+    EXPECT_FALSE (p.suppressChangeTracking.load());
 }
 
 TEST (SlotSwitching, SwitchingTakesABaselineForASlotWithoutOne)

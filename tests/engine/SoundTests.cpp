@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "common/CaseNames.h"
+
 #include "engine/DspHelpers.h"
 #include "SoundTestRig.h"
 
@@ -87,7 +89,12 @@ INSTANTIATE_TEST_SUITE_P (Extremes, ToneAndBite,
                                              ToneCase { "ts9ToneKnob", 0.0f, 40.0, 8.0, 0.35 },
                                              ToneCase { "ts9ToneKnob", 0.0f, 15000.0, -8.0, 0.35 },
                                              ToneCase { "ts9BiteKnob", 10.0f, 2500.0, 10.0, 0.1 },
-                                             ToneCase { "ts9BiteKnob", 10.0f, 40.0, 0.0, 0.1 }));
+                                             ToneCase { "ts9BiteKnob", 10.0f, 40.0, 0.0, 0.1 }),
+                          [] (const auto& row)
+                          {
+                              return brunolix::test::caseNameFrom (row.param.id) + "_" + brunolix::test::caseNameFrom (row.param.value)
+                                     + "_At" + brunolix::test::caseNameFrom (row.param.frequency) + "Hz";
+                          });
 
 //==============================================================================
 struct DryCase
@@ -123,7 +130,8 @@ TEST_P (DryOutput, EqualsTheInputOnceTheRampIsOver)
 }
 
 INSTANTIATE_TEST_SUITE_P (MixAndBypass, DryOutput,
-                          ::testing::Values (DryCase { "globalMix", 0.0f }, DryCase { "bypassOn", 1.0f }));
+                          ::testing::Values (DryCase { "globalMix", 0.0f }, DryCase { "bypassOn", 1.0f }),
+                          brunolix::test::NamedBy<&DryCase::id> {});
 
 //==============================================================================
 TEST (AlignmentDelay, Delays288SamplesAt48kOnTheWetPathOnly)
@@ -334,7 +342,8 @@ INSTANTIATE_TEST_SUITE_P (EachKind, RampLength,
                                              RampCase { "wetPolarity", 1.0f, 2400 },
                                              RampCase { "limiterButton", 1.0f, 1104 },
                                              RampCase { "channelMode", 1.0f, 1104 },
-                                             RampCase { "msDelayForPhase", 2.0f, 1104 }));
+                                             RampCase { "msDelayForPhase", 2.0f, 1104 }),
+                          brunolix::test::NamedBy<&RampCase::id> {});
 
 TEST (ChannelMode, OnAMonoBusItSettlesAndChangesNothing)
 {
