@@ -16,7 +16,7 @@ float sanitisedLevel (float v) noexcept
 } // namespace
 
 SimpleVUMeter::SimpleVUMeter()
-    : lastUpdateMs (juce::Time::getMillisecondCounter())
+    : lastUpdateMs (millisecondClock())
 {
     setOpaque (false);
     setInterceptsMouseClicks (false, false);
@@ -34,7 +34,7 @@ void SimpleVUMeter::setSources (std::function<float()> level, std::function<bool
 {
     levelSource = std::move (level);
     signalPresent = std::move (present);
-    lastUpdateMs = juce::Time::getMillisecondCounter();
+    lastUpdateMs = millisecondClock();
     silentCount = silentUpdatesToZero;
     targetLevel = 0.0f;
     displayLevel = 0.0f;
@@ -55,7 +55,7 @@ void SimpleVUMeter::detach()
 
 void SimpleVUMeter::update()
 {
-    update (juce::Time::getMillisecondCounter());
+    update (millisecondClock());
 }
 
 void SimpleVUMeter::update (juce::uint32 nowMs)

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "components/WidgetHelpers.h"
+
 #include <functional>
 
 /** A bar meter fed by two callbacks: the level to show (0..1) and whether audio is flowing. The bar
@@ -25,6 +27,9 @@ public:
     static constexpr juce::uint32 redArgb = 0xFFC01C2C;
 
     SimpleVUMeter();
+
+    /** The clock that update() without a time reads, and that stamps construction and setSources. */
+    MillisecondClock millisecondClock { systemMillisecondClock };
 
     void setSources (std::function<float()> level, std::function<bool()> signalPresent);
     void detach();

@@ -18,6 +18,7 @@
 #include "components/SmallKnobTextOverlay.h"
 #include "components/ToggleImageButton.h"
 #include "components/TransparentCalloutLookAndFeel.h"
+#include "components/WidgetHelpers.h"
 #include "editor/PresetMenuModel.h"
 #include "engine/ParameterLayout.h"
 #include "engine/RuvellesBrunolixAudioProcessor.h"
@@ -73,11 +74,12 @@ public:
     static constexpr const char* manualAddress = "https://www.orvanta.com/brunolix/manual";
     static constexpr const char* websiteAddress = "https://www.orvanta.com/";
 
-    /** Time from `since` to `now` on the UI clock, signed, so that it stays right across the
-        counter's wrap and a time stamp slightly ahead of `now` reads as not yet reached. */
+    /** Time from `since` to `now` on the UI clock, signed, so that a time stamp slightly ahead of
+        `now` reads as not yet reached. Only for stamps that are renewed all the time: one older than
+        24.9 days would read as ahead. */
     static juce::int32 msBetween (juce::uint32 since, juce::uint32 now) noexcept
     {
-        return (juce::int32) (now - since);
+        return static_cast<juce::int32> (WidgetMath::elapsedMs (now, since));
     }
 
     explicit RuvellesBrunolixAudioProcessorEditor (RuvellesBrunolixAudioProcessor& processor);
@@ -277,7 +279,7 @@ public:
 
     /** Clock of the refresh tick, the meter pull, the fades and flashes, the reopen guard and the
         outside-click bookkeeping; tests replace it to drive time themselves. */
-    std::function<juce::uint32()> millisecondClock { [] { return juce::Time::getMillisecondCounter(); } };
+    MillisecondClock millisecondClock { systemMillisecondClock };
     juce::uint32 lastMeterPullMs = 0;
 
     using OrvDialog::DialogHostStack::dialogHosts;
