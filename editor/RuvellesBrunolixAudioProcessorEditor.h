@@ -27,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class PresetManager;
@@ -319,7 +320,8 @@ public:
         channelModeAttachment;
 
     juce::Component::SafePointer<juce::Component> presetMenu, stateMenu;
-    juce::uint32 presetMenuReopenBlockedUntil = 0;
+    /** Set by a toggle that closes the call-out; empty while no closing toggle holds the reopen back. */
+    std::optional<juce::uint32> presetMenuReopenBlockedUntil;
     std::unique_ptr<InfoKeyListener> infoKeyListener;
     std::shared_ptr<TransparentCalloutLookAndFeel> calloutLookAndFeel;
     std::unique_ptr<OrvantaHitboxLNF> hitboxLookAndFeel;

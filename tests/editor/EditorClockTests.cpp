@@ -12,6 +12,8 @@ struct CounterCase : NamedCase
     juce::uint32 start;
 };
 
+constexpr juce::uint32 thirtyDaysMs = 30u * 24u * 60u * 60u * 1000u;
+
 /** The window shown at a chosen reading of its clock, with time moving only by hand. */
 class WindowClock : public ::testing::TestWithParam<CounterCase>
 {
@@ -30,8 +32,56 @@ protected:
     Editor& e() { return d.editor(); }
     juce::uint32& now() { return d.rig.clockMs; }
 
+    bool callOutOpens()
+    {
+        return pumpMessagesUntil ([this] { return d.box() != nullptr && d.box()->isShowing(); }, 3000);
+    }
+
+    bool callOutCloses()
+    {
+        return pumpMessagesUntil ([this] { return d.box() == nullptr; }, 3000);
+    }
+
     PresetWindow d;
 };
+
+TEST_P (WindowClock, TheDisplayClickAndThePKeyOpenThePresetCallOut)
+{
+    d.click (e().presetDisplayButton);
+    ASSERT_TRUE (callOutOpens()) << "a click on the display";
+
+    e().closePresetMenu();
+    ASSERT_TRUE (callOutCloses());
+
+    ASSERT_TRUE (d.focusEditor());
+    d.key (charKey ('p'));
+    EXPECT_TRUE (callOutOpens()) << "the P key";
+}
+
+TEST_P (WindowClock, AClosingToggleHoldsTheReopenBackFor220MsOnly)
+{
+    d.click (e().presetDisplayButton);
+    ASSERT_TRUE (callOutOpens());
+
+    e().togglePresetMenu();
+    ASSERT_TRUE (callOutCloses());
+
+    now() += 219;
+    e().togglePresetMenu();
+    pumpMessages (60);
+    EXPECT_EQ (d.box(), nullptr) << "reopened 219 ms after the closing toggle";
+
+    now() += 1;
+    e().togglePresetMenu();
+    ASSERT_TRUE (callOutOpens()) << "still held back 220 ms after the closing toggle";
+
+    // A guard armed long ago holds nothing back, whatever the counter reads by then.
+    e().togglePresetMenu();
+    ASSERT_TRUE (callOutCloses());
+    now() += thirtyDaysMs;
+    e().togglePresetMenu();
+    EXPECT_TRUE (callOutOpens()) << "held back thirty days after the closing toggle";
+}
 
 TEST_P (WindowClock, MetersArePulledEvery33MsAndStepByTheTimeBetweenPulls)
 {
