@@ -335,7 +335,7 @@ public:
     BarButton shortcutsButton { "SHORTCUTS", makeMontserratMediumFont (15.0f) };
 
     OrvantaGlobalMouseCloser globalMouseCloser { this };
-    juce::uint32 lastCloseClickMs = 0;
+    std::optional<juce::uint32> lastCloseClickMs; ///< empty until a click has closed the info panel
     juce::Point<int> lastCloseClickPosition;
     bool globalMouseCloserRegistered = false;
 

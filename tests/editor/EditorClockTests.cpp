@@ -83,6 +83,25 @@ TEST_P (WindowClock, AClosingToggleHoldsTheReopenBackFor220MsOnly)
     EXPECT_TRUE (callOutOpens()) << "held back thirty days after the closing toggle";
 }
 
+TEST_P (WindowClock, AnOutsideClickClosesTheInfoPanelOnceAndALaterOneAgain)
+{
+    // The window's top-left pixel is bare background, outside the panel and its hitbox, and lies at
+    // the screen's origin: the one click that both the editor and the desktop listener see there.
+    ASSERT_EQ (e().getScreenPosition(), juce::Point<int> (0, 0));
+    ASSERT_EQ (e().getComponentAt (0, 0), &e());
+
+    for (const auto clickAfterMs : { 0u, 40u })
+    {
+        now() += clickAfterMs;
+        d.click (e().panelToggleHitbox);
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return e().infoPanel.isVisible(); }, 2000));
+
+        d.click ({ 0, 0 });
+        pumpMessages (250);
+        EXPECT_FALSE (e().infoPanel.isVisible()) << "click " << clickAfterMs << " ms on: not closed, or closed and reopened";
+    }
+}
+
 TEST_P (WindowClock, MetersArePulledEvery33MsAndStepByTheTimeBetweenPulls)
 {
     auto& processor = d.rig.processor;
