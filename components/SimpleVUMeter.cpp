@@ -48,7 +48,7 @@ void SimpleVUMeter::detach()
     signalPresent = nullptr;
     targetLevel = 0.0f;
     lastPaintedLevel = -1.0f;
-    lastUpdateMs = 0;
+    lastUpdateMs.reset();
     silentCount = silentUpdatesToZero;
     repaintOnMessageThread();
 }
@@ -70,8 +70,8 @@ void SimpleVUMeter::update (juce::uint32 nowMs)
     }
 
     // The step follows real time, so the ballistics do not depend on how often the editor calls.
-    auto dt = lastUpdateMs == 0 ? firstStepSeconds
-                                : static_cast<float> (WidgetMath::elapsedMs (nowMs, lastUpdateMs)) / 1000.0f;
+    auto dt = lastUpdateMs.has_value() ? static_cast<float> (WidgetMath::elapsedMs (nowMs, *lastUpdateMs)) / 1000.0f
+                                       : firstStepSeconds;
     lastUpdateMs = nowMs;
     dt = juce::jlimit (0.0f, maxStepSeconds, dt);
 

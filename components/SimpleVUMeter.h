@@ -5,6 +5,7 @@
 #include "components/WidgetHelpers.h"
 
 #include <functional>
+#include <optional>
 
 /** A bar meter fed by two callbacks: the level to show (0..1) and whether audio is flowing. The bar
     rises fast and falls slower, with a slew limit, and its part within the top 16 px is red. It only
@@ -48,7 +49,7 @@ public:
 private:
     std::function<float()> levelSource;
     std::function<bool()> signalPresent;
-    juce::uint32 lastUpdateMs;
+    std::optional<juce::uint32> lastUpdateMs; ///< empty once detached: the next step is a nominal one
     int silentCount = silentUpdatesToZero;
     float targetLevel = 0.0f;
     float displayLevel = 0.0f;
