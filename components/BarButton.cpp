@@ -96,7 +96,7 @@ void BarButton::animateHoverTo (float target)
     if (isHoverLocked())
         target = 1.0f;
 
-    startHoverFade (target, juce::Time::getMillisecondCounter());
+    startHoverFade (target, millisecondClock());
     startTimer (hoverTimerIntervalMs);
 }
 
@@ -117,7 +117,7 @@ void BarButton::timerCallback()
         return;
     }
 
-    stepHoverFade (juce::Time::getMillisecondCounter(), Curve::linear);
+    stepHoverFade (millisecondClock(), Curve::linear);
 
     if (! hoverAnimating)
         stopTimer();

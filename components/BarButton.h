@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "components/HoverFade.h"
+#include "components/WidgetHelpers.h"
 
 #include <functional>
 
@@ -39,6 +40,8 @@ public:
     bool hoverRing = true;
     int justification = juce::Justification::centred;
     int textInset = 0;
+    /** Times the hover fade, both its start and the steps of the button's own timer. */
+    MillisecondClock millisecondClock { systemMillisecondClock };
 
     void setRoundedCorners (bool topLeft, bool topRight, bool bottomRight, bool bottomLeft);
     void setCornerRadius (float radius)     { cornerRadius = radius; }

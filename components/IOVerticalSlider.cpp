@@ -128,7 +128,7 @@ void IOVerticalSlider::mouseUp (const juce::MouseEvent& e)
     rebaser.end();
     setSliderSnapsToMousePosition (true);
     state = holding;
-    stateStartMs = juce::Time::getMillisecondCounter();
+    stateStartMs = millisecondClock();
 }
 
 bool IOVerticalSlider::hitTest (int x, int y)

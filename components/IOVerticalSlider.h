@@ -71,6 +71,8 @@ public:
     float readoutAlpha = 1.0f;
     int state = idle;
     juce::uint32 stateStartMs = 0;
+    /** Times the release that starts the hold; tick() is given the same clock's time. */
+    MillisecondClock millisecondClock { systemMillisecondClock };
 
 private:
     int extentFor (const juce::MouseEvent& e) const noexcept { return e.mods.isShiftDown() ? fineDragExtent : dragExtent; }

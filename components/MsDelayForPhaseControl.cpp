@@ -84,7 +84,7 @@ void MsDelayForPhaseControl::setValueFromUser (float ms)
 
 void MsDelayForPhaseControl::animateHoverTo (float target)
 {
-    startHoverFade (target, juce::Time::getMillisecondCounter());
+    startHoverFade (target, millisecondClock());
 }
 
 void MsDelayForPhaseControl::mouseEnter (const juce::MouseEvent&)
@@ -201,7 +201,7 @@ void MsDelayForPhaseControl::mouseWheelMove (const juce::MouseEvent& e, const ju
         begin();
     }
 
-    lastWheelMs = juce::Time::getMillisecondCounter();
+    lastWheelMs = millisecondClock();
     const auto step = direction * maxDelayMs / static_cast<float> (wheelExtent);
 
     if (wheelExtent == dragExtent)

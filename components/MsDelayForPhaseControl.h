@@ -62,6 +62,8 @@ public:
     int dragExtent = 750;
     int fineDragExtent = 6000;
     juce::uint32 lastPollMs = 0;
+    /** Times the hover fade's start and the wheel events; tick() is given the same clock's time. */
+    MillisecondClock millisecondClock { systemMillisecondClock };
 
 private:
     void begin() const;

@@ -2,7 +2,7 @@
 
 void OrvantaPanelToggleHitboxButton::animateHoverTo (float target)
 {
-    startHoverFade (target, juce::Time::getMillisecondCounter());
+    startHoverFade (target, millisecondClock());
 }
 
 void OrvantaPanelToggleHitboxButton::tick (juce::uint32 nowMs)

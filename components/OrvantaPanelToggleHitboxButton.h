@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "components/HoverFade.h"
+#include "components/WidgetHelpers.h"
 
 /** The invisible button over the maker's mark that opens and closes the info panel. On hover it shows
     a dark highlight (drawn by OrvantaHitboxLNF) that fades in and out, stepped by tick(). */
@@ -14,6 +15,8 @@ public:
 
     void animateHoverTo (float target);
     void tick (juce::uint32 nowMs);
+
+    MillisecondClock millisecondClock { systemMillisecondClock };
 
     void mouseEnter (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;

@@ -16,7 +16,7 @@ float sanitisedLevel (float v) noexcept
 } // namespace
 
 SimpleVUMeter::SimpleVUMeter()
-    : lastUpdateMs (juce::Time::getMillisecondCounter())
+    : lastUpdateMs (millisecondClock())
 {
     setOpaque (false);
     setInterceptsMouseClicks (false, false);
@@ -34,7 +34,7 @@ void SimpleVUMeter::setSources (std::function<float()> level, std::function<bool
 {
     levelSource = std::move (level);
     signalPresent = std::move (present);
-    lastUpdateMs = juce::Time::getMillisecondCounter();
+    lastUpdateMs = millisecondClock();
     silentCount = silentUpdatesToZero;
     targetLevel = 0.0f;
     displayLevel = 0.0f;
@@ -48,14 +48,14 @@ void SimpleVUMeter::detach()
     signalPresent = nullptr;
     targetLevel = 0.0f;
     lastPaintedLevel = -1.0f;
-    lastUpdateMs = 0;
+    lastUpdateMs.reset();
     silentCount = silentUpdatesToZero;
     repaintOnMessageThread();
 }
 
 void SimpleVUMeter::update()
 {
-    update (juce::Time::getMillisecondCounter());
+    update (millisecondClock());
 }
 
 void SimpleVUMeter::update (juce::uint32 nowMs)
@@ -70,8 +70,8 @@ void SimpleVUMeter::update (juce::uint32 nowMs)
     }
 
     // The step follows real time, so the ballistics do not depend on how often the editor calls.
-    auto dt = lastUpdateMs == 0 ? firstStepSeconds
-                                : static_cast<float> (WidgetMath::elapsedMs (nowMs, lastUpdateMs)) / 1000.0f;
+    auto dt = lastUpdateMs.has_value() ? static_cast<float> (WidgetMath::elapsedMs (nowMs, *lastUpdateMs)) / 1000.0f
+                                       : firstStepSeconds;
     lastUpdateMs = nowMs;
     dt = juce::jlimit (0.0f, maxStepSeconds, dt);
 

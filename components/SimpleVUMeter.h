@@ -2,7 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "components/WidgetHelpers.h"
+
 #include <functional>
+#include <optional>
 
 /** A bar meter fed by two callbacks: the level to show (0..1) and whether audio is flowing. The bar
     rises fast and falls slower, with a slew limit, and its part within the top 16 px is red. It only
@@ -26,6 +29,9 @@ public:
 
     SimpleVUMeter();
 
+    /** The clock that update() without a time reads, and that stamps construction and setSources. */
+    MillisecondClock millisecondClock { systemMillisecondClock };
+
     void setSources (std::function<float()> level, std::function<bool()> signalPresent);
     void detach();
 
@@ -43,7 +49,7 @@ public:
 private:
     std::function<float()> levelSource;
     std::function<bool()> signalPresent;
-    juce::uint32 lastUpdateMs;
+    std::optional<juce::uint32> lastUpdateMs; ///< empty once detached: the next step is a nominal one
     int silentCount = silentUpdatesToZero;
     float targetLevel = 0.0f;
     float displayLevel = 0.0f;

@@ -2,14 +2,27 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 /** Removes the minus sign from a value text that reads as zero ("-0.0 dB" becomes "0.0 dB"), so that
     a gain that rounds to zero never shows a sign. Any other text comes back unchanged. */
 juce::String stripNegativeZero (const juce::String& text);
 
+/** Where a widget reads the UI clock. It is JUCE's millisecond counter unless the owner hands the
+    widget another one: the editor shares its own, so that the times a widget takes in its mouse
+    handlers agree with the times its tick() is given, and tests drive that clock by hand. */
+using MillisecondClock = std::function<juce::uint32()>;
+
+inline juce::uint32 systemMillisecondClock() noexcept
+{
+    return juce::Time::getMillisecondCounter();
+}
+
 namespace WidgetMath
 {
-/** Time from `since` to `now` on the UI clock. The millisecond counter wraps after 49 days, and an
-    unsigned difference stays right across the wrap. */
+/** Time from `since` to `now` on the UI clock: the one place where two readings of the counter are
+    compared. The counter wraps after 49.7 days, and an unsigned difference stays right across the
+    wrap. A reading of 0 is as valid as any other, so "not yet" needs a flag of its own. */
 inline juce::uint32 elapsedMs (juce::uint32 now, juce::uint32 since) noexcept
 {
     return now - since;

@@ -82,6 +82,14 @@ RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (Ruve
     preloadEmbeddedTypefaces();
     cacheParameterPointers();
 
+    // The widgets that the tick steps time their mouse events by the tick's own clock, so that a
+    // fade started by a click is measured against the same counter that later ends it.
+    const MillisecondClock sharedClock = [this] { return millisecondClock(); };
+    panelToggleHitbox.millisecondClock = sharedClock;
+    inputSlider.millisecondClock = outputSlider.millisecondClock = sharedClock;
+    inputMeter.millisecondClock = outputMeter.millisecondClock = sharedClock;
+    msDelayControl.millisecondClock = sharedClock;
+
     p.addChangeListener (this);
     setWantsKeyboardFocus (true);
     setMouseClickGrabsKeyboardFocus (true);

@@ -18,6 +18,7 @@
 #include "components/SmallKnobTextOverlay.h"
 #include "components/ToggleImageButton.h"
 #include "components/TransparentCalloutLookAndFeel.h"
+#include "components/WidgetHelpers.h"
 #include "editor/PresetMenuModel.h"
 #include "engine/ParameterLayout.h"
 #include "engine/RuvellesBrunolixAudioProcessor.h"
@@ -26,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class PresetManager;
@@ -73,11 +75,12 @@ public:
     static constexpr const char* manualAddress = "https://www.orvanta.com/brunolix/manual";
     static constexpr const char* websiteAddress = "https://www.orvanta.com/";
 
-    /** Time from `since` to `now` on the UI clock, signed, so that it stays right across the
-        counter's wrap and a time stamp slightly ahead of `now` reads as not yet reached. */
+    /** Time from `since` to `now` on the UI clock, signed, so that a time stamp slightly ahead of
+        `now` reads as not yet reached. Only for stamps that are renewed all the time: one older than
+        24.9 days would read as ahead. */
     static juce::int32 msBetween (juce::uint32 since, juce::uint32 now) noexcept
     {
-        return (juce::int32) (now - since);
+        return static_cast<juce::int32> (WidgetMath::elapsedMs (now, since));
     }
 
     explicit RuvellesBrunolixAudioProcessorEditor (RuvellesBrunolixAudioProcessor& processor);
@@ -277,7 +280,7 @@ public:
 
     /** Clock of the refresh tick, the meter pull, the fades and flashes, the reopen guard and the
         outside-click bookkeeping; tests replace it to drive time themselves. */
-    std::function<juce::uint32()> millisecondClock { [] { return juce::Time::getMillisecondCounter(); } };
+    MillisecondClock millisecondClock { systemMillisecondClock };
     juce::uint32 lastMeterPullMs = 0;
 
     using OrvDialog::DialogHostStack::dialogHosts;
@@ -317,7 +320,8 @@ public:
         channelModeAttachment;
 
     juce::Component::SafePointer<juce::Component> presetMenu, stateMenu;
-    juce::uint32 presetMenuReopenBlockedUntil = 0;
+    /** Set by a toggle that closes the call-out; empty while no closing toggle holds the reopen back. */
+    std::optional<juce::uint32> presetMenuReopenBlockedUntil;
     std::unique_ptr<InfoKeyListener> infoKeyListener;
     std::shared_ptr<TransparentCalloutLookAndFeel> calloutLookAndFeel;
     std::unique_ptr<OrvantaHitboxLNF> hitboxLookAndFeel;
@@ -331,7 +335,7 @@ public:
     BarButton shortcutsButton { "SHORTCUTS", makeMontserratMediumFont (15.0f) };
 
     OrvantaGlobalMouseCloser globalMouseCloser { this };
-    juce::uint32 lastCloseClickMs = 0;
+    std::optional<juce::uint32> lastCloseClickMs; ///< empty until a click has closed the info panel
     juce::Point<int> lastCloseClickPosition;
     bool globalMouseCloserRegistered = false;
 

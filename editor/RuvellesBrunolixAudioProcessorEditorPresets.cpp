@@ -228,6 +228,7 @@ void RuvellesBrunolixAudioProcessorEditor::togglePresetMenu()
     }
     else if (! isPresetMenuReopenBlocked())
     {
+        presetMenuReopenBlockedUntil.reset();
         showPresetMenu();
     }
 }
@@ -239,7 +240,14 @@ void RuvellesBrunolixAudioProcessorEditor::blockPresetMenuReopen()
 
 bool RuvellesBrunolixAudioProcessorEditor::isPresetMenuReopenBlocked() const
 {
-    return msBetween (millisecondClock(), presetMenuReopenBlockedUntil) > 0;
+    if (! presetMenuReopenBlockedUntil.has_value())
+        return false;
+
+    // Counted down to the deadline, which lies at most one guard ahead of the toggle that set it: so
+    // the guard holds across the counter's wrap, and a deadline left from days ago never reads as
+    // still ahead, whatever the counter reads now.
+    const auto remaining = WidgetMath::elapsedMs (*presetMenuReopenBlockedUntil, millisecondClock());
+    return remaining > 0 && remaining <= presetMenuReopenGuardMs;
 }
 
 //==============================================================================

@@ -37,8 +37,8 @@ void RuvellesBrunolixAudioProcessorEditor::timerCallback()
         updateChannelModeButton();
     }
 
-    inputMeter.update();
-    outputMeter.update();
+    inputMeter.update (now);
+    outputMeter.update (now);
 }
 
 void RuvellesBrunolixAudioProcessorEditor::tickAnimations (juce::uint32 nowMs)

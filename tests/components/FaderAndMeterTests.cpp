@@ -165,7 +165,7 @@ TEST (IOVerticalSlider, ReadoutHoldsTheValueThenReturnsToTheCaption)
 //==============================================================================
 struct MeterRig
 {
-    MeterRig()
+    explicit MeterRig (juce::uint32 start = 100000) : now (start)
     {
         meter.setBounds (0, 0, 8, 176);
         meter.setVisible (true);
@@ -185,7 +185,7 @@ struct MeterRig
 
     float level = 0.0f;
     bool playing = true;
-    juce::uint32 now = 100000;
+    juce::uint32 now;
     SimpleVUMeter meter;
 };
 
@@ -275,6 +275,16 @@ TEST (SimpleVUMeter, OutOfRangeLevelsAreClampedAndLongPausesCapped)
     quarter.meter.update (quarter.now + 250);
     EXPECT_FLOAT_EQ (paused.meter.getDisplayLevel(), quarter.meter.getDisplayLevel());
     EXPECT_LT (paused.meter.getDisplayLevel(), 0.999f);
+}
+
+TEST (SimpleVUMeter, AnUpdateWhenTheCounterReadsZeroIsTimedLikeAnyOther)
+{
+    // The counter passes 0 every 49.7 days; a pause that begins there is capped like any other.
+    MeterRig atZero (0), elsewhere;
+    atZero.level = elsewhere.level = 1.0f;
+    atZero.meter.update (atZero.now + 5000);
+    elsewhere.meter.update (elsewhere.now + 5000);
+    EXPECT_FLOAT_EQ (atZero.meter.getDisplayLevel(), elsewhere.meter.getDisplayLevel());
 }
 
 TEST (SimpleVUMeter, HiddenMeterKeepsItsLevelAndOnlyAdvancesItsClock)

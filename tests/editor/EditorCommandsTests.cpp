@@ -359,7 +359,7 @@ TEST (EditorPresetMenuToggle, AStampJustAheadBlocksTheReopenAndOneBehindDoesNot)
     auto& e = d.editor();
     const auto now = juce::Time::getMillisecondCounter();
 
-    e.presetMenuReopenBlockedUntil = now + 5000;
+    e.presetMenuReopenBlockedUntil = now + 100;
     EXPECT_TRUE (e.isPresetMenuReopenBlocked());
 
     // An unsigned comparison would read a stamp just behind "now" as 49 days ahead.
