@@ -14,7 +14,9 @@
 
 namespace
 {
+using brunolix::test::componentState;
 using brunolix::test::findBundle;
+using brunolix::test::hostState;
 using brunolix::test::loadPlugin;
 using brunolix::test::settle;
 
@@ -34,25 +36,6 @@ std::vector<float> parameterValues (juce::AudioPluginInstance& instance)
         values.push_back (parameter->getValue());
 
     return values;
-}
-
-juce::MemoryBlock hostState (juce::AudioPluginInstance& instance)
-{
-    juce::MemoryBlock block;
-    instance.getStateInformation (block);
-    return block;
-}
-
-/** The plug-in's own blob inside the host's wrapper. */
-juce::MemoryBlock componentState (const juce::MemoryBlock& hostBlob)
-{
-    juce::MemoryBlock component;
-
-    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (hostBlob.getData(), (int) hostBlob.getSize()))
-        if (auto* element = xml->getChildByName ("IComponent"))
-            component.fromBase64Encoding (element->getAllSubText());
-
-    return component;
 }
 
 /** Hands the plug-in a blob of our choosing as its component state. */
