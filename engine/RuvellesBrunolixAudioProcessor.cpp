@@ -224,9 +224,23 @@ void RuvellesBrunolixAudioProcessor::notifyStateChanged()
     triggerAsyncUpdate();
 }
 
+void RuvellesBrunolixAudioProcessor::notifyStateEdited()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+    else
+        hostEditPending.store (true); // set before the notification, which reports it
+
+    notifyStateChanged();
+}
+
 void RuvellesBrunolixAudioProcessor::handleAsyncUpdate()
 {
     notificationPending.store (false);
+
+    if (hostEditPending.exchange (false))
+        updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+
     sendChangeMessage();
 }
 

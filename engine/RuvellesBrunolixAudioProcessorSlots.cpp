@@ -53,7 +53,7 @@ void switchToSlot (RuvellesBrunolixAudioProcessor& processor, int target)
     processor.ensureSlotBaseline (target);
     processor.updateSlotDirty (target);
     processor.clearChangeSuppression();
-    processor.notifyStateChanged();
+    processor.notifyStateEdited();
 }
 } // namespace
 
@@ -121,7 +121,7 @@ bool RuvellesBrunolixAudioProcessor::resetSlotToDefaults (int slot)
     slotBaseline[index] = defaults;
     slotHasBaseline[index] = true;
     slotDirty[index] = false;
-    notifyStateChanged();
+    notifyStateEdited();
     return true;
 }
 
@@ -205,7 +205,7 @@ void RuvellesBrunolixAudioProcessor::setSlotInfo (int slot, const juce::String& 
 
     slotHasBaseline[index] = hasBaseline;
     slotDirty[index] = hasBaseline && dirty;
-    notifyStateChanged();
+    notifyStateEdited();
 }
 
 //==============================================================================
@@ -398,7 +398,7 @@ void RuvellesBrunolixAudioProcessor::onPresetLoaded (const juce::String& presetI
     const auto live = getLiveSlot();
     setSlotPresetName (live, presetId);
     captureSlotBaseline (live);
-    notifyStateChanged();
+    notifyStateEdited();
 }
 
 void RuvellesBrunolixAudioProcessor::initialiseSlotsOnFirstPrepare()
