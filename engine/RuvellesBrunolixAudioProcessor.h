@@ -71,6 +71,16 @@ public:
     /** Slot indexes are clamped: below 0 is slot A (0), above 1 is slot B (1). */
     void switchToSlotA();
     void switchToSlotB();
+    /** What a copy of a slot carries besides its blob. */
+    struct SlotInfo
+    {
+        juce::String presetId;
+        bool dirty = false;
+        bool hasBaseline = false;
+        std::vector<float> baseline;
+    };
+
+    SlotInfo getSlotInfo (int slot);
     bool copySlot (int fromSlot, int toSlot);
     bool copyActiveSlotToOther();
     bool resetSlotToDefaults (int slot);

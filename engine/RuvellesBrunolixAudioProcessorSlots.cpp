@@ -61,6 +61,17 @@ void switchToSlot (RuvellesBrunolixAudioProcessor& processor, int target)
 void RuvellesBrunolixAudioProcessor::switchToSlotA() { switchToSlot (*this, 0); }
 void RuvellesBrunolixAudioProcessor::switchToSlotB() { switchToSlot (*this, 1); }
 
+RuvellesBrunolixAudioProcessor::SlotInfo RuvellesBrunolixAudioProcessor::getSlotInfo (int slot)
+{
+    const auto index = slotIndex (slot);
+    const auto& baseline = slotBaseline[index];
+    juce::String presetA, presetB;
+    getSlotPresetNames (presetA, presetB);
+
+    return { index == 0 ? presetA : presetB, slotDirty[index].load(), slotHasBaseline[index],
+             std::vector<float> (baseline.begin(), baseline.end()) };
+}
+
 bool RuvellesBrunolixAudioProcessor::copySlot (int fromSlot, int toSlot)
 {
     const auto from = slotIndex (fromSlot);
@@ -74,18 +85,12 @@ bool RuvellesBrunolixAudioProcessor::copySlot (int fromSlot, int toSlot)
     if (! getSlotBlob ((int) from, blob))
         return false;
 
-    const auto& baseline = slotBaseline[from];
-    const std::vector<float> baselineCopy (baseline.begin(), baseline.end());
-    juce::String presetA, presetB;
-    getSlotPresetNames (presetA, presetB);
-    const auto presetId = from == 0 ? presetA : presetB;
-    const auto dirty = slotDirty[from].load();
-    const auto hasBaseline = slotHasBaseline[from];
+    const auto info = getSlotInfo ((int) from);
 
     if (! setSlotBlob ((int) to, blob))
         return false;
 
-    setSlotInfo ((int) to, presetId, dirty, hasBaseline, baselineCopy);
+    setSlotInfo ((int) to, info.presetId, info.dirty, info.hasBaseline, info.baseline);
     return true;
 }
 
