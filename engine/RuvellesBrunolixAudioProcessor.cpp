@@ -215,6 +215,11 @@ bool RuvellesBrunolixAudioProcessor::isBusesLayoutSupported (const BusesLayout& 
     return (outputChannels == 1 || outputChannels == 2) && layouts.getMainInputChannelSet() == output;
 }
 
+juce::AudioProcessorParameter* RuvellesBrunolixAudioProcessor::getBypassParameter() const
+{
+    return parameters.getParameter (ParamIDs::bypassOn);
+}
+
 //==============================================================================
 void RuvellesBrunolixAudioProcessor::notifyStateChanged()
 {

@@ -52,6 +52,10 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    /** The pedal's own bypass, so that a host's bypass button crossfades and moves the footswitch
+        and LED, rather than a second bypass of the wrapper's that cuts the audio. */
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+
     //==============================================================================
     /** Asks for one change message to the change listeners; callable from any thread. Any number of
         calls before the message goes out produce a single message. */
