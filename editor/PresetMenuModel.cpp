@@ -1,6 +1,5 @@
 #include "editor/PresetMenuModel.h"
 
-#include "engine/PresetFile.h"
 #include "engine/PresetManager.h"
 
 #include <algorithm>
@@ -223,9 +222,7 @@ bool presetIdNamesItsOwnFile (const PresetManager* presetManager, const juce::St
     if (! presetFileExists (presetManager, presetId))
         return false;
 
-    const auto ownFile = presetManager->getPresetsRoot().getChildFile (presetId.trim().replace ("\\", "/")
-                                                                        + PresetFile::fileExtension);
-    return presetManager->getPresetFileForId (presetId) == ownFile;
+    return presetManager->getPresetFileForId (presetId) == presetManager->fileBelowRootForId (presetId);
 }
 
 juce::String findFallbackPresetId (const PresetManager* presetManager, const std::vector<PresetListEntry>& presetList)

@@ -124,10 +124,9 @@ juce::File RuvellesBrunolixAudioProcessorEditor::resolvePresetFile (const juce::
 
     if (text.isNotEmpty() && ! text.containsChar ('/') && ! text.containsChar ('\\'))
     {
-        const auto& root = presetManager->getPresetsRoot();
-        const auto rootFile = root.getChildFile (text + PresetFile::fileExtension);
+        const auto rootFile = presetManager->fileBelowRootForId (text);
 
-        if (rootFile.getParentDirectory() == root && rootFile.existsAsFile())
+        if (rootFile.getParentDirectory() == presetManager->getPresetsRoot() && rootFile.existsAsFile())
             return rootFile;
     }
 

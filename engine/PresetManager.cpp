@@ -109,7 +109,8 @@ juce::StringArray PresetManager::getAllPresetIds() const
                                                         "*" + presetExtension,
                                                         juce::File::FollowSymlinks::noCycles))
         if (isValidUtf8Path (file))
-            ids.add (getPresetIdForFile (file));
+            if (const auto id = getPresetIdForFile (file); fileBelowRootForId (id) == file)
+                ids.add (id);
 
     ids.sort (true);
     return ids;
@@ -117,10 +118,7 @@ juce::StringArray PresetManager::getAllPresetIds() const
 
 juce::File PresetManager::getPresetFileForId (const juce::String& presetId) const
 {
-    auto text = presetId.trim().replace ("\\", "/");
-
-    if (text.endsWithIgnoreCase (presetExtension))
-        text = cutAtLastExtension (text).trim();
+    const auto text = relativePathForId (presetId);
 
     if (! text.containsChar ('/'))
     {
@@ -130,9 +128,24 @@ juce::File PresetManager::getPresetFileForId (const juce::String& presetId) cons
             return userFile;
     }
 
+    return fileBelowRootForId (presetId);
+}
+
+juce::String PresetManager::relativePathForId (const juce::String& presetId)
+{
+    auto text = presetId.trim().replace ("\\", "/");
+
+    if (text.endsWithIgnoreCase (presetExtension))
+        text = cutAtLastExtension (text).trim();
+
+    return text;
+}
+
+juce::File PresetManager::fileBelowRootForId (const juce::String& presetId) const
+{
     // Ids come from projects and the clipboard: one that climbs out of the presets folder names
     // no preset.
-    const auto file = presetsRoot.getChildFile (text + presetExtension);
+    const auto file = presetsRoot.getChildFile (relativePathForId (presetId) + presetExtension);
     return liesInside (file, presetsRoot) ? file : juce::File();
 }
 
@@ -159,7 +172,13 @@ juce::String PresetManager::getResourceNameForFile (const juce::String& fileName
 
 juce::String PresetManager::getPresetIdForFile (const juce::File& file) const
 {
-    return cutAtLastExtension (file.getRelativePathFrom (presetsRoot).replace ("\\", "/"));
+    const auto path = file.getRelativePathFrom (presetsRoot).replace ("\\", "/");
+    const auto cut = cutAtLastExtension (path);
+
+    // Resolving cuts an extension off the end of an id once more, so a file whose name still ends
+    // in one (saved by an older version as "Lead.orv.orv") is named by its whole path, or its id
+    // would lead to "Lead.orv".
+    return fileBelowRootForId (cut) == file ? cut : path;
 }
 
 //==============================================================================

@@ -37,6 +37,11 @@ public:
         presets folder gives an empty File, which exists nowhere. */
     juce::File getPresetFileForId (const juce::String& presetId) const;
 
+    /** The file an id names below the presets folder, without looking a bare name up in the user
+        folder first: the file the list shows under that id. An empty File when it would lead
+        outside the presets folder. */
+    juce::File fileBelowRootForId (const juce::String& presetId) const;
+
     /** The file a user preset of this name is saved to; an empty File for a name that would lead
         outside the user folder. */
     juce::File getUserPresetFile (const juce::String& name) const;
@@ -89,7 +94,12 @@ private:
     /** Replaces the tree's state with a parsed preset; false, changing nothing, when it is not one. */
     bool applyPresetXml (juce::XmlElement* xml);
 
+    /** The id a preset file is listed and reported under: the id that leads back to it where one
+        does; a listed file always has one. */
     juce::String getPresetIdForFile (const juce::File& file) const;
+
+    /** The text of an id as a path below the presets folder, without the extension. */
+    static juce::String relativePathForId (const juce::String& presetId);
 
     juce::AudioProcessorValueTreeState* parameters = nullptr;
     StateApplyFlags* applyFlags = nullptr;

@@ -195,6 +195,39 @@ TEST_F (PresetManagerTest, ListsEveryPresetSortedIgnoringCase)
                juce::StringArray ({ "Factory/Default", "User/a", "User/B", "User/Drums/Snare", "x" }));
 }
 
+TEST_F (PresetManagerTest, EveryListedIdLeadsBackToItsOwnFile)
+{
+    for (const auto& file : manager->getFactoryFolder().findChildFiles (juce::File::findFiles, false, "*"))
+        if (file.getFileName() != "Default.orv")
+        {
+            ASSERT_TRUE (file.deleteFile());
+        }
+
+    // Names that earlier versions saved or other programs wrote. Resolving an id cuts one
+    // extension off its end and trims it, so a name that ends in the extension keeps it in its id,
+    // and a file that no id can name (a trailing blank, a backslash) is not listed: its row would
+    // load and delete another preset.
+    for (const auto* name : { "Lead.orv", "Lead.orv.orv", "Lead.ORV.orv", "a.orv b.orv", "x.orv y.ORV.orv",
+                              "Pad.orv", "Pad .orv", "back\\slash.orv" })
+        writeText (user().getChildFile (name), presetText ("BRUNOLIXParamsV3_RESET", param ("ts9DriveKnob", 6.0)));
+
+    const auto ids = manager->getAllPresetIds();
+    EXPECT_EQ (ids, juce::StringArray ({ "Factory/Default", "User/a.orv b", "User/Lead", "User/Lead.ORV",
+                                         "User/Lead.orv.orv", "User/Pad", "User/x.orv y.ORV.orv" }));
+
+    juce::Array<juce::File> resolved;
+
+    for (const auto& id : ids)
+    {
+        const auto file = manager->getPresetFileForId (id);
+        EXPECT_FALSE (resolved.contains (file)) << id << " names a file another id names";
+        resolved.add (file);
+        EXPECT_TRUE (manager->loadPresetFile (file)) << id;
+    }
+
+    EXPECT_EQ (loadedIds, ids) << "loading a listed preset reports the id it is listed under";
+}
+
 //==============================================================================
 TEST_F (PresetManagerTest, SavedFilesHaveThePresetFormat)
 {
