@@ -1,5 +1,6 @@
 #include "editor/PresetMenuModel.h"
 
+#include "engine/PresetFile.h"
 #include "engine/PresetManager.h"
 
 #include <algorithm>
@@ -213,8 +214,7 @@ bool presetFileExists (const PresetManager* presetManager, const juce::String& p
     if (presetManager == nullptr || presetId.isEmpty())
         return false;
 
-    const auto file = presetManager->getPresetFileForId (presetId);
-    return file.getFullPathName().isNotEmpty() && file.existsAsFile();
+    return PresetFile::isRegularFile (presetManager->getPresetFileForId (presetId));
 }
 
 bool presetIdNamesItsOwnFile (const PresetManager* presetManager, const juce::String& presetId)

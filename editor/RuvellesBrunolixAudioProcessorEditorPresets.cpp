@@ -80,8 +80,8 @@ juce::String RuvellesBrunolixAudioProcessorEditor::readPresetFolderSignature() c
     for (const auto& file : root.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, true,
                                                  juce::String ("*") + PresetFile::fileExtension,
                                                  juce::File::FollowSymlinks::noCycles))
-        if (PresetManager::isValidUtf8Path (file))
-                lines.add (file.getRelativePathFrom (root) + "|"
+        if (PresetManager::isValidUtf8Path (file) && PresetFile::isRegularFile (file))
+            lines.add (file.getRelativePathFrom (root) + "|"
                        + juce::String (file.getLastModificationTime().toMilliseconds()));
 
     lines.sort (false);
@@ -126,7 +126,7 @@ juce::File RuvellesBrunolixAudioProcessorEditor::resolvePresetFile (const juce::
     {
         const auto rootFile = presetManager->fileBelowRootForId (text);
 
-        if (rootFile.getParentDirectory() == presetManager->getPresetsRoot() && rootFile.existsAsFile())
+        if (rootFile.getParentDirectory() == presetManager->getPresetsRoot() && PresetFile::isRegularFile (rootFile))
             return rootFile;
     }
 
@@ -285,23 +285,24 @@ void RuvellesBrunolixAudioProcessorEditor::loadPreset (const juce::String& reque
 
     auto file = resolvePresetFile (id);
 
-    if (! file.existsAsFile() && ! id.equalsIgnoreCase (PresetManager::defaultPresetId))
+    if (! PresetFile::isRegularFile (file) && ! id.equalsIgnoreCase (PresetManager::defaultPresetId))
     {
-        if (const auto fallback = presetManager->getPresetFileForId (PresetManager::defaultPresetId); fallback.existsAsFile())
+        if (const auto fallback = presetManager->getPresetFileForId (PresetManager::defaultPresetId);
+            PresetFile::isRegularFile (fallback))
         {
             id = PresetManager::defaultPresetId;
             file = fallback;
         }
     }
 
-    if (! file.existsAsFile() && ! id.equalsIgnoreCase (rootDefaultPresetId))
+    if (! PresetFile::isRegularFile (file) && ! id.equalsIgnoreCase (rootDefaultPresetId))
     {
         // Only the default lying directly in the presets folder: a user preset named "Default" is
         // the user's own sound, never a stand-in for the factory one.
         const auto& root = presetManager->getPresetsRoot();
 
         if (const auto fallback = root.getChildFile (juce::String (rootDefaultPresetId) + PresetFile::fileExtension);
-            fallback.existsAsFile())
+            PresetFile::isRegularFile (fallback))
         {
             id = rootDefaultPresetId;
             file = fallback;
@@ -310,7 +311,7 @@ void RuvellesBrunolixAudioProcessorEditor::loadPreset (const juce::String& reque
 
     const auto slot = juce::jlimit (0, 1, currentSlot);
 
-    if (! file.existsAsFile())
+    if (! PresetFile::isRegularFile (file))
     {
         slotCache[(size_t) slot].presetId = findFallbackPresetId();
         audioProcessor.setSlotPresetName (slot, slotCache[(size_t) slot].presetId);

@@ -84,7 +84,7 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& parameterTree,
 
     installFactoryPresets();
 
-    if (! factoryFolder.getChildFile (defaultPresetFileName).existsAsFile())
+    if (! PresetFile::isRegularFile (factoryFolder.getChildFile (defaultPresetFileName)))
         createDefaultPreset();
 }
 
@@ -108,7 +108,7 @@ juce::StringArray PresetManager::getAllPresetIds() const
                                                         true,
                                                         "*" + presetExtension,
                                                         juce::File::FollowSymlinks::noCycles))
-        if (isValidUtf8Path (file))
+        if (isValidUtf8Path (file) && PresetFile::isRegularFile (file))
             if (const auto id = getPresetIdForFile (file); fileBelowRootForId (id) == file)
                 ids.add (id);
 
@@ -124,7 +124,7 @@ juce::File PresetManager::getPresetFileForId (const juce::String& presetId) cons
     {
         const auto userFile = userFolder.getChildFile (text + presetExtension);
 
-        if (liesInside (userFile, userFolder) && userFile.existsAsFile())
+        if (liesInside (userFile, userFolder) && PresetFile::isRegularFile (userFile))
             return userFile;
     }
 
@@ -332,7 +332,7 @@ bool PresetManager::installFactoryPreset (const juce::String& fileName, bool ove
 {
     const auto target = factoryFolder.getChildFile (fileName);
 
-    if (! overwrite && target.existsAsFile())
+    if (! overwrite && PresetFile::isRegularFile (target))
         return true;
 
     int size = 0;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "common/CaseNames.h"
+
 #include "engine/EmbeddedResources.h"
 #include "engine/ParameterLayout.h"
 #include "engine/PresetManager.h"
 #include "engine/RuvellesBrunolixAudioProcessor.h"
+#include "tests/engine/PresetSpecialFiles.h"
 
 #include <csignal>
 #include <cstdio>
@@ -18,6 +21,11 @@ namespace juce
 inline void PrintTo (const StringArray& strings, std::ostream* os)
 {
     *os << "{ " << strings.joinIntoString (", ") << " }";
+}
+
+inline void PrintTo (const File& file, std::ostream* os)
+{
+    *os << file.getFullPathName();
 }
 } // namespace juce
 
@@ -227,6 +235,32 @@ TEST_F (PresetManagerTest, EveryListedIdLeadsBackToItsOwnFile)
 
     EXPECT_EQ (loadedIds, ids) << "loading a listed preset reports the id it is listed under";
 }
+
+class PresetManagerSpecialFile : public PresetManagerTest,
+                                 public ::testing::WithParamInterface<brunolix::test::SpecialPresetFile> {};
+
+TEST_P (PresetManagerSpecialFile, IsNeitherListedNorOpenedNorTakenForAUserPreset)
+{
+    const auto scratch = root().getSiblingFile ("scratch");
+    ASSERT_TRUE (scratch.deleteRecursively());
+    ASSERT_TRUE (scratch.createDirectory().wasOk());
+
+    const auto special = user().getChildFile ("Special.orv");
+    ASSERT_TRUE (GetParam().make (special, scratch));
+    writeText (root().getChildFile ("Special.orv"), presetText ("BRUNOLIXParamsV3_RESET", param ("ts9DriveKnob", 6.0)));
+
+    const brunolix::test::FifoWatchdog watchdog (root().getParentDirectory());
+
+    EXPECT_FALSE (manager->getAllPresetIds().contains ("User/Special"));
+    EXPECT_EQ (manager->getPresetFileForId ("Special"), root().getChildFile ("Special.orv"))
+        << "a bare name looks past it to the preset in the presets folder";
+    EXPECT_FALSE (manager->loadPresetFile (special));
+    EXPECT_FALSE (watchdog.rescued) << "opened it and waited for a writer";
+    EXPECT_TRUE (loadedIds.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P (Entries, PresetManagerSpecialFile, ::testing::ValuesIn (brunolix::test::specialPresetFiles),
+                          brunolix::test::CaseName());
 
 //==============================================================================
 TEST_F (PresetManagerTest, SavedFilesHaveThePresetFormat)
