@@ -59,39 +59,38 @@ struct PresetMenuPlacer
 //==============================================================================
 void RuvellesBrunolixAudioProcessorEditor::refreshPresetList()
 {
-    if (presetManager == nullptr)
-        return;
-
-    presetList = ::buildPresetList (presetManager->getAllPresetIds());
-    presetListSignature = readPresetFolderSignature();
-    presetListLoaded = true;
-}
-
-juce::String RuvellesBrunolixAudioProcessorEditor::readPresetFolderSignature() const
-{
-    if (presetManager == nullptr)
-        return {};
-
-    // Names and modification times: enough to see a preset added, removed, renamed or replaced by
-    // another program, at the cost of one folder walk, and only when the list is about to be used.
-    juce::StringArray lines;
-    const auto& root = presetManager->getPresetsRoot();
-
-    for (const auto& file : root.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, true,
-                                                 juce::String ("*") + PresetFile::fileExtension,
-                                                 juce::File::FollowSymlinks::noCycles))
-        if (PresetManager::isValidUtf8Path (file) && PresetFile::isRegularFile (file))
-            lines.add (file.getRelativePathFrom (root) + "|"
-                       + juce::String (file.getLastModificationTime().toMilliseconds()));
-
-    lines.sort (false);
-    return lines.joinIntoString ("\n");
+    presetListLoaded = false;
+    refreshPresetListIfFilesChanged();
 }
 
 void RuvellesBrunolixAudioProcessorEditor::refreshPresetListIfFilesChanged()
 {
-    if (! presetListLoaded || readPresetFolderSignature() != presetListSignature)
-        refreshPresetList();
+    if (presetManager == nullptr)
+        return;
+
+    // One walk serves both: its ids and modification times are enough to see a preset added,
+    // removed, renamed or replaced by another program, and its ids are the list.
+    const auto found = presetManager->findPresetFiles();
+
+    juce::StringArray ids, lines;
+    ids.ensureStorageAllocated ((int) found.size());
+    lines.ensureStorageAllocated ((int) found.size());
+
+    for (const auto& preset : found)
+    {
+        ids.add (preset.id);
+        lines.add (preset.id + "|" + juce::String (preset.modified.toMilliseconds()));
+    }
+
+    lines.sort (false);
+    auto signature = lines.joinIntoString ("\n");
+
+    if (presetListLoaded && signature == presetListSignature)
+        return;
+
+    presetList = ::buildPresetList (ids);
+    presetListSignature = std::move (signature);
+    presetListLoaded = true;
 }
 
 PresetMenuModel RuvellesBrunolixAudioProcessorEditor::buildPresetMenuModel() const

@@ -236,6 +236,55 @@ TEST_F (PresetManagerTest, EveryListedIdLeadsBackToItsOwnFile)
     EXPECT_EQ (loadedIds, ids) << "loading a listed preset reports the id it is listed under";
 }
 
+TEST_F (PresetManagerTest, ListingFollowsNoFolderLinkAndStaysWithinItsBounds)
+{
+    using brunolix::test::makeLink;
+    const auto scratch = root().getSiblingFile ("scratch");
+    ASSERT_TRUE (scratch.deleteRecursively());
+    writeText (scratch.getChildFile ("Elsewhere/Outside.orv"), "x");
+
+    // The user folder itself may be a link, to a synchronised folder say, and is still read.
+    ASSERT_TRUE (user().deleteRecursively());
+    writeText (scratch.getChildFile ("Synced/Mine.orv"), "x");
+    ASSERT_TRUE (makeLink (user(), scratch.getChildFile ("Synced")));
+
+    // A link inside the folders may lead anywhere (a link to /usr made every opening walk it all).
+    ASSERT_TRUE (makeLink (user().getChildFile ("usr"), scratch.getChildFile ("Elsewhere")));
+    ASSERT_TRUE (makeLink (user().getChildFile ("loop"), user()));
+
+    juce::String deepest ("User");
+
+    for (int depth = 2; depth <= PresetManager::maxFolderDepth; ++depth)
+        deepest << "/" << depth;
+
+    writeText (root().getChildFile (deepest + "/Deepest.orv"), "x");
+    writeText (root().getChildFile (deepest + "/Deeper/TooDeep.orv"), "x");
+
+    auto ids = manager->getAllPresetIds();
+    EXPECT_TRUE (ids.contains ("User/Mine")) << ids.joinIntoString (", ");
+    EXPECT_TRUE (ids.contains (deepest + "/Deepest")) << ids.joinIntoString (", ");
+    EXPECT_FALSE (ids.contains (deepest + "/Deeper/TooDeep")) << ids.joinIntoString (", ");
+
+    for (const auto& id : ids)
+        EXPECT_FALSE (id.contains ("usr") || id.contains ("loop")) << id;
+
+    // A folder with more entries than the walk reads: it stops there, after the nearer folders.
+    const auto crowded = user().getChildFile ("Crowded");
+    ASSERT_TRUE (crowded.createDirectory().wasOk());
+
+    for (int i = 0; i <= PresetManager::maxListedEntries; ++i)
+        if (auto* f = std::fopen ((crowded.getFullPathName() + "/" + juce::String (i) + ".orv").toRawUTF8(), "wb"))
+            std::fclose (f);
+
+    ids = manager->getAllPresetIds();
+    EXPECT_LT (ids.size(), PresetManager::maxListedEntries);
+    EXPECT_TRUE (ids.contains ("Factory/Default"));
+    EXPECT_TRUE (ids.contains ("User/Mine"));
+
+    ASSERT_TRUE (user().deleteFile());
+    EXPECT_TRUE (scratch.deleteRecursively());
+}
+
 class PresetManagerSpecialFile : public PresetManagerTest,
                                  public ::testing::WithParamInterface<brunolix::test::SpecialPresetFile> {};
 
