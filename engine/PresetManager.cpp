@@ -255,9 +255,10 @@ PresetResult PresetManager::ensureWritableTarget (const juce::File& target)
         || (! folder.isDirectory() && ! folder.createDirectory().wasOk()))
         return PresetResult::failure (PresetResult::presetFolderError, "Failed to create preset parent directory.");
 
-    const auto& checked = target.existsAsFile() ? target : folder;
-
-    if (! checked.hasWriteAccess())
+    // The new file is written beside the target and renamed over it, so the folder must take new
+    // files even when the target exists; an existing target must be writable as well, since some
+    // systems refuse to replace a read-only file.
+    if (! PresetFile::hasWriteAccess (folder) || (target.existsAsFile() && ! PresetFile::hasWriteAccess (target)))
         return PresetResult::failure (PresetResult::noWriteAccess, "Write access denied for preset target.");
 
     return PresetResult::success();

@@ -1,4 +1,5 @@
 #include "tests/editor/PresetWindow.h"
+#include "tests/engine/PresetSpecialFiles.h"
 
 #include <vector>
 
@@ -277,6 +278,36 @@ INSTANTIATE_TEST_SUITE_P (
                           },
                           "Commit Error", "The preset file could not replace the target file." }),
     CaseName());
+
+TEST (EditorPresetSave, OverAPresetInAFolderThatCannotBeWrittenSaysNoWriteAccessAndKeepsTheOldFile)
+{
+    PresetWindow d;
+    const auto file = d.userFile ("Keep");
+    d.writePreset (file, 0.2f);
+    juce::MemoryBlock original;
+    ASSERT_TRUE (file.loadFileAsData (original));
+    makeDirty (d);
+
+    const UnwritableFolder locked (d.userFolder());
+
+    if (! locked.holds())
+        GTEST_SKIP() << noUnwritableFolderHere;
+
+    d.editor().onSaveNameEntered (1, "Keep");
+    ASSERT_TRUE (d.waitForDialog ("Overwrite Preset")) << d.dialogTitle();
+    d.clickDialogButton ("Overwrite");
+
+    ASSERT_TRUE (d.waitForDialog ("No Write Access")) << d.dialogTitle();
+    EXPECT_EQ (d.dialogMessage(), "This preset location is not writable. Check folder permissions.");
+    d.clickDialogButton ("OK");
+    ASSERT_TRUE (d.waitForNoDialog());
+
+    juce::MemoryBlock after;
+    EXPECT_TRUE (file.loadFileAsData (after));
+    EXPECT_EQ (after, original);
+    EXPECT_EQ (d.currentId(), "Factory/Default");
+    EXPECT_TRUE (d.display().endsWith ("* ")) << "the dirty mark stays: " << d.display();
+}
 
 //==============================================================================
 TEST (EditorPresetDelete, ConfirmedDeleteRemovesTheFileAndLoadsDefaultAndCancelKeepsIt)

@@ -406,6 +406,48 @@ TEST_F (PresetManagerTest, SaveFailuresReportTheirCodeAndWriteNothing)
     EXPECT_FALSE (juce::File ("/tmp/Evil.orv").exists());
 }
 
+struct ReadOnlySaveCase
+{
+    const char* name;
+    bool presetExists;
+
+    friend std::ostream& operator<< (std::ostream& out, const ReadOnlySaveCase& c) { return out << c.name; }
+};
+
+class PresetManagerReadOnlyFolder : public PresetManagerTest,
+                                    public ::testing::WithParamInterface<ReadOnlySaveCase> {};
+
+TEST_P (PresetManagerReadOnlyFolder, SavingSaysNoWriteAccessAndLeavesTheFolderAsItWas)
+{
+    const auto target = user().getChildFile ("Lead.orv");
+
+    if (GetParam().presetExists)
+        writeText (target, "the old preset");
+
+    const auto before = allFileNames (user());
+    const auto old = bytesOf (target);
+
+    PresetResult result;
+    {
+        const brunolix::test::UnwritableFolder locked (user());
+
+        if (! locked.holds())
+            GTEST_SKIP() << brunolix::test::noUnwritableFolderHere;
+
+        result = manager->saveUserPreset ("Lead");
+    }
+
+    EXPECT_EQ (result.code, 3);
+    EXPECT_EQ (result.message, "Write access denied for preset target.");
+    EXPECT_EQ (allFileNames (user()), before);
+    EXPECT_EQ (bytesOf (target), old);
+}
+
+INSTANTIATE_TEST_SUITE_P (Saves, PresetManagerReadOnlyFolder,
+                          ::testing::Values (ReadOnlySaveCase { "NewPreset", false },
+                                             ReadOnlySaveCase { "OverAnExistingPreset", true }),
+                          brunolix::test::CaseName());
+
 // Lowers this process's file size limit, so that writes past it come up short, as on a full disk.
 class ScopedFileSizeLimit
 {

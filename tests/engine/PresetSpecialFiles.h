@@ -7,7 +7,9 @@
 #include <condition_variable>
 #include <fcntl.h>
 #include <functional>
+#include <linux/fs.h>
 #include <mutex>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -116,4 +118,64 @@ private:
     bool stopping = false;
     std::thread thread;
 };
+/** A folder that this process cannot create files in for as long as this lives. Root passes
+    every permission check, so for root the folder is made immutable, which stops root too; for
+    anyone else its mode is made read-only. */
+class UnwritableFolder
+{
+public:
+    explicit UnwritableFolder (juce::File folderToLock) : folder (std::move (folderToLock))
+    {
+        locked = ::geteuid() == 0 ? setImmutable (true) : ::chmod (path(), 0555) == 0;
+    }
+
+    ~UnwritableFolder()
+    {
+        if (locked)
+            (void) (::geteuid() == 0 ? setImmutable (false) : ::chmod (path(), 0755) == 0);
+    }
+
+    /** True when a file really cannot be created in the folder now: tried, not assumed. */
+    bool holds() const
+    {
+        const auto probe = folder.getChildFile ("probe").getFullPathName();
+        const auto fd = ::open (probe.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+
+        if (fd < 0)
+            return locked;
+
+        ::close (fd);
+        ::unlink (probe.toRawUTF8());
+        return false;
+    }
+
+    UnwritableFolder (const UnwritableFolder&) = delete;
+    UnwritableFolder& operator= (const UnwritableFolder&) = delete;
+
+private:
+    const char* path() const { return folder.getFullPathName().toRawUTF8(); }
+
+    bool setImmutable (bool immutable) const
+    {
+        const auto fd = ::open (path(), O_RDONLY | O_DIRECTORY);
+
+        if (fd < 0)
+            return false;
+
+        int flags = 0;
+        auto ok = ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ok && ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close (fd);
+        return ok;
+    }
+
+    juce::File folder;
+    bool locked = false;
+};
+
+/** Why a test that needs an unwritable folder cannot run here. */
+inline const char* const noUnwritableFolderHere =
+    "this file system lets this process write into any folder (neither an immutable folder nor a "
+    "read-only mode stops it), so a read-only preset folder cannot be made here";
 } // namespace brunolix::test
