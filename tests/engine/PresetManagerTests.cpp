@@ -425,7 +425,7 @@ TEST_P (PresetManagerReadOnlyFolder, SavingSaysNoWriteAccessAndLeavesTheFolderAs
         writeText (target, "the old preset");
 
     const auto before = allFileNames (user());
-    const auto old = bytesOf (target);
+    const auto old = target.loadFileAsString();
 
     PresetResult result;
     {
@@ -440,7 +440,7 @@ TEST_P (PresetManagerReadOnlyFolder, SavingSaysNoWriteAccessAndLeavesTheFolderAs
     EXPECT_EQ (result.code, 3);
     EXPECT_EQ (result.message, "Write access denied for preset target.");
     EXPECT_EQ (allFileNames (user()), before);
-    EXPECT_EQ (bytesOf (target), old);
+    EXPECT_EQ (target.loadFileAsString(), old);
 }
 
 INSTANTIATE_TEST_SUITE_P (Saves, PresetManagerReadOnlyFolder,
