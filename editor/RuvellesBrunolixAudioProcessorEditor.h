@@ -189,7 +189,6 @@ public:
     void refreshPresetList();
     /** Reads the list again when preset files were added, removed or changed since it was read. */
     void refreshPresetListIfFilesChanged();
-    juce::String readPresetFolderSignature() const;
     PresetMenuModel buildPresetMenuModel() const;
     bool presetFileExists (const juce::String& presetId) const;
     juce::String findFallbackPresetId();

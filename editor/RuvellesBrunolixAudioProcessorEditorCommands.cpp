@@ -43,7 +43,7 @@ void RuvellesBrunolixAudioProcessorEditor::buttonClicked (juce::Button* button)
 
         // The option lives in the host's project: without this a host would not know the project
         // changed, and a project saved with shortcuts off could come back with them on.
-        audioProcessor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
+        audioProcessor.notifyStateEdited();
     }
     else if (button == &limiterModeButton)
     {

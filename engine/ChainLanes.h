@@ -3,6 +3,9 @@
 #include "engine/ChainFilters.h"
 #include "engine/FastTanh.h"
 
+#include <tuple>
+#include <utility>
+
 /* How one sample of the chain sits in lanes, for each width the chain renders: one channel or
    two, in float or, as the reference the float chain is measured against, in double. The chain's
    template reads everything width-specific from here.
@@ -177,23 +180,45 @@ struct ChainState
     /** Each sample of a pass as one pass over the block leaves it for the next. */
     std::vector<Signal> between;
 
+    /** Every filter with its number of parallel branches, which tells which lanes hold which
+        channel: branch b of channel c is lane b x channels + c. */
+    static constexpr auto filters() noexcept
+    {
+        return std::make_tuple (std::pair { &ChainState::inputHighPass, 1 },
+                                std::pair { &ChainState::postClipHighPass, 1 },
+                                std::pair { &ChainState::bodyLowShelf, 1 },
+                                std::pair { &ChainState::midPeak, 1 },
+                                std::pair { &ChainState::outputLowPass, 1 },
+                                std::pair { &ChainState::bitePre, 2 },
+                                std::pair { &ChainState::bitePost, 2 },
+                                std::pair { &ChainState::toneLowShelves, 3 },
+                                std::pair { &ChainState::toneHighShelves, 3 },
+                                std::pair { &ChainState::preHighPass, 1 },
+                                std::pair { &ChainState::preLowPass, 1 },
+                                std::pair { &ChainState::postHighPass, 1 },
+                                std::pair { &ChainState::postLowPass, 1 });
+    }
+
+    /** The lanes that one channel takes in all the filters together. */
+    static constexpr int lanesPerChannel() noexcept
+    {
+        return std::apply ([] (auto... filter) { return (filter.second + ...); }, filters());
+    }
+
+    template <typename Filter>
+    static constexpr int lanesOf (Filter ChainState::*) noexcept { return Filter::Traits::numLanes; }
+
+    /** True when every filter has a lane for each branch of each channel. */
+    static constexpr bool everyBranchHasItsLanes() noexcept
+    {
+        return std::apply ([] (auto... filter) { return ((lanesOf (filter.first) >= filter.second * Lanes::numChannels) && ...); },
+                           filters());
+    }
+
     template <typename Fn>
     void forEachFilter (Fn&& fn)
     {
-        // The branch count of each filter tells which lanes hold which channel.
-        fn (inputHighPass, 1);
-        fn (postClipHighPass, 1);
-        fn (bodyLowShelf, 1);
-        fn (midPeak, 1);
-        fn (outputLowPass, 1);
-        fn (bitePre, 2);
-        fn (bitePost, 2);
-        fn (toneLowShelves, 3);
-        fn (toneHighShelves, 3);
-        fn (preHighPass, 1);
-        fn (preLowPass, 1);
-        fn (postHighPass, 1);
-        fn (postLowPass, 1);
+        std::apply ([&] (auto... filter) { (fn (this->*filter.first, filter.second), ...); }, filters());
     }
 
     void reset()
@@ -206,7 +231,9 @@ struct ChainState
     template <typename OtherLanes>
     void takeLeftChannelFrom (ChainState<OtherLanes>& other)
     {
-        constexpr size_t mostLanes = 3 * 13;
+        static_assert (everyBranchHasItsLanes() && ChainState<OtherLanes>::everyBranchHasItsLanes());
+
+        constexpr auto mostLanes = static_cast<size_t> (lanesPerChannel());
         std::array<std::pair<double, double>, mostLanes> taken {};
         int index = 0;
 

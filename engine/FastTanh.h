@@ -47,10 +47,7 @@ inline T fastTanh (T x) noexcept
     const auto saturated = laneCopySign (k (1.0f), x);
 
     // A NaN fails both comparisons and leaves as the NaN the ratio carries.
-    if constexpr (std::is_same_v<T, Float4>)
-        return select (magnitude < k (detail::tanhLinearBelow), x,
-                       select (k (detail::tanhClamp) < magnitude, saturated, ratio));
-    else
-        return magnitude < detail::tanhLinearBelow ? x : detail::tanhClamp < magnitude ? saturated : ratio;
+    return select (magnitude < k (detail::tanhLinearBelow), x,
+                   select (k (detail::tanhClamp) < magnitude, saturated, ratio));
 }
 } // namespace brunolix

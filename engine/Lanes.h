@@ -8,7 +8,11 @@
 #include <limits>
 #include <type_traits>
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+// BRUNOLIX_PLAIN_LANES takes the plain code even where SIMD is there, so that a build of its own
+// proves the path that machines without SSE2 or NEON would run.
+#if defined(BRUNOLIX_PLAIN_LANES) && BRUNOLIX_PLAIN_LANES
+ #define BRUNOLIX_LANES_PLAIN 1
+#elif defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
  #define BRUNOLIX_LANES_SSE2 1
  #include <emmintrin.h>
 #elif defined(__ARM_NEON) || defined(__ARM_NEON__) || defined(_M_ARM64)
@@ -222,6 +226,10 @@ inline float laneAbs (float a) noexcept { return std::abs (a); }
 inline float laneCopySign (float magnitude, float sign) noexcept { return std::copysign (magnitude, sign); }
 inline double laneAbs (double a) noexcept { return std::abs (a); }
 
+/** mask ? a : b, as `select` on lane masks gives it lane by lane. */
+inline float select (bool mask, float a, float b) noexcept { return mask ? a : b; }
+inline double select (bool mask, double a, double b) noexcept { return mask ? a : b; }
+
 /** How a lane type spreads a value, and reads and writes one lane; plain numbers have one lane. */
 template <typename T>
 struct LaneTraits
@@ -274,11 +282,7 @@ inline T finiteMagnitude (T x) noexcept
     using Real = typename LaneTraits<T>::Real;
     const auto magnitude = laneAbs (x);
     const auto largest = LaneTraits<T>::broadcast (std::numeric_limits<Real>::max());
-
-    if constexpr (std::is_same_v<T, Float4>)
-        return select (magnitude <= largest, magnitude, Float4::broadcast (0.0f));
-    else
-        return magnitude <= largest ? magnitude : T (0);
+    return select (magnitude <= largest, magnitude, LaneTraits<T>::broadcast (0));
 }
 
 /** x where it is a finite number, else 0. */
@@ -287,11 +291,7 @@ inline T finiteOrZero (T x) noexcept
 {
     using Real = typename LaneTraits<T>::Real;
     const auto largest = LaneTraits<T>::broadcast (std::numeric_limits<Real>::max());
-
-    if constexpr (std::is_same_v<T, Float4>)
-        return select (laneAbs (x) <= largest, x, Float4::broadcast (0.0f));
-    else
-        return laneAbs (x) <= largest ? x : T (0);
+    return select (laneAbs (x) <= largest, x, LaneTraits<T>::broadcast (0));
 }
 
 template <typename T, int N>

@@ -3,6 +3,8 @@
 #include "engine/DspHelpers.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace brunolix
 {
@@ -25,8 +27,21 @@ constexpr float minCutoffHz = 10.0f;
 constexpr float activeWeight = 1.0e-6f;
 constexpr int unpreparedPassLength = 64;
 constexpr int longestPass = 2048; // longer blocks run in several passes, so the scratch stays small
-constexpr size_t numSmoothedValues = 16;
 constexpr size_t fewMovingValues = 4;
+
+/** fn (index) for each index of a table, each index a compile-time constant: the per-sample paths
+    then step and read every smoothed value as if each were written out by name. */
+template <typename Fn, size_t... index>
+BRUNOLIX_ALWAYS_INLINE void forEachIndex (Fn&& fn, std::index_sequence<index...>)
+{
+    (fn (std::integral_constant<size_t, index>()), ...);
+}
+
+template <typename Row, size_t size, typename Fn>
+BRUNOLIX_ALWAYS_INLINE void forEachIndexOf (const Row (&)[size], Fn&& fn)
+{
+    forEachIndex (fn, std::make_index_sequence<size>());
+}
 
 bool isOn (const OverdriveChannel::RawValues& raw, RawParam which) noexcept
 {
@@ -43,6 +58,14 @@ float delayTime (float samples, int maximum) noexcept
 {
     return std::isfinite (samples) ? juce::jlimit (0.0f, static_cast<float> (maximum), samples) : 0.0f;
 }
+
+/** The sample value a smoothed value feeds. The mix, the bypass, Tone, Bite and the placement feed
+    the weights together. */
+enum class Feeds
+{
+    inputGain, outputGain, drive, levelFactor, hpfHz, lpfHz, polarity, delaySamples, limiterOn, release,
+    channelAmount, weights
+};
 } // namespace
 
 /** The values one sample is rendered with, derived from the smoothed values. */
@@ -61,6 +84,103 @@ struct BasicOverdriveChannel<Real>::RampValues
 {
     SampleValues values;
     StateVariableDesign<Real> highPass, lowPass;
+};
+
+/** What the targets of one block are worked out from. */
+template <typename Real>
+struct BasicOverdriveChannel<Real>::BlockSettings
+{
+    const BasicOverdriveChannel& channel;
+    const RawValues& raw;
+    bool stereo;
+    float driveGain;
+};
+
+template <typename Real>
+struct BasicOverdriveChannel<Real>::SmoothedRow
+{
+    Smoothed BasicOverdriveChannel::* value;
+    double rampSeconds;
+    float (*target) (const BlockSettings&);
+    Feeds feeds;
+
+    /** Puts the row's value where a sample's values take it. */
+    BRUNOLIX_ALWAYS_INLINE void feed (SampleValues& v, float x, const BasicOverdriveChannel& c, bool stereo) const noexcept
+    {
+        switch (feeds)
+        {
+            case Feeds::inputGain:     v.inputGain = x; break;
+            case Feeds::outputGain:    v.outputGain = x; break;
+            case Feeds::drive:         v.drive = juce::jmax (1.0f, x); break;
+            case Feeds::levelFactor:   v.levelFactor = x * c.driveCompensationGain; break;
+            case Feeds::hpfHz:         v.hpfHz = x; break;
+            case Feeds::lpfHz:         v.lpfHz = x; break;
+            case Feeds::polarity:      v.polarity = x; break;
+            case Feeds::delaySamples:  v.delaySamples = delayTime (x, c.maxDelaySamples); break;
+            case Feeds::limiterOn:     v.limiterOn = x; break;
+            case Feeds::release:       v.release = x; break;
+            case Feeds::channelAmount: v.channelAmount = stereo ? juce::jlimit (0.0f, 1.0f, x) : 1.0f; break;
+            case Feeds::weights:       break; // five values together: makeWeights
+        }
+    }
+};
+
+template <typename Real>
+constexpr typename BasicOverdriveChannel<Real>::SmoothedRow BasicOverdriveChannel<Real>::smoothedRows[] = {
+    { &BasicOverdriveChannel::wetEnableSmoothed, rampSeconds,
+      [] (const BlockSettings& s) { return isOn (s.raw, RawParam::bypass) ? 0.0f : 1.0f; },
+      Feeds::weights },
+    { &BasicOverdriveChannel::inputGainSmoothed, rampSeconds,
+      [] (const BlockSettings& s) { return juce::Decibels::decibelsToGain (readParameter (s.raw, RawParam::inputGain)); },
+      Feeds::inputGain },
+    { &BasicOverdriveChannel::outputGainSmoothed, rampSeconds,
+      [] (const BlockSettings& s) { return juce::Decibels::decibelsToGain (readParameter (s.raw, RawParam::outputGain)); },
+      Feeds::outputGain },
+    { &BasicOverdriveChannel::mixSmoothed, rampSeconds,
+      [] (const BlockSettings& s) { return readParameter (s.raw, RawParam::mix) / 100.0f; },
+      Feeds::weights },
+    { &BasicOverdriveChannel::driveGainSmoothed, rampSeconds,
+      [] (const BlockSettings& s) { return s.driveGain; },
+      Feeds::drive },
+    { &BasicOverdriveChannel::toneSmoothed, rampSeconds,
+      [] (const BlockSettings& s) { return readParameter (s.raw, RawParam::tone); },
+      Feeds::weights },
+    { &BasicOverdriveChannel::biteSmoothed, rampSeconds,
+      [] (const BlockSettings& s) { return readParameter (s.raw, RawParam::bite); },
+      Feeds::weights },
+    { &BasicOverdriveChannel::levelGainSmoothed, rampSeconds,
+      [] (const BlockSettings& s) { return juce::Decibels::decibelsToGain (readParameter (s.raw, RawParam::level)); },
+      Feeds::levelFactor },
+    { &BasicOverdriveChannel::hpfCutoffSmoothed, cutoffRampSeconds,
+      [] (const BlockSettings& s) { return clampCutoff (readParameter (s.raw, RawParam::hpfHz), s.channel.sampleRate); },
+      Feeds::hpfHz },
+    { &BasicOverdriveChannel::lpfCutoffSmoothed, cutoffRampSeconds,
+      [] (const BlockSettings& s) { return clampCutoff (readParameter (s.raw, RawParam::lpfHz), s.channel.sampleRate); },
+      Feeds::lpfHz },
+    { &BasicOverdriveChannel::postPlacementSmoothed, cutoffRampSeconds,
+      [] (const BlockSettings& s) { return readChoice (s.raw, RawParam::filterPlacement) == 1 ? 1.0f : 0.0f; },
+      Feeds::weights },
+    { &BasicOverdriveChannel::polaritySmoothed, polarityRampSeconds,
+      [] (const BlockSettings& s) { return isOn (s.raw, RawParam::wetPolarity) ? -1.0f : 1.0f; },
+      Feeds::polarity },
+    { &BasicOverdriveChannel::delaySamplesSmoothed, dynamicsRampSeconds,
+      [] (const BlockSettings& s)
+      {
+          const auto delay = readParameter (s.raw, RawParam::delayMs) * 0.001f * static_cast<float> (s.channel.sampleRate);
+          return juce::jlimit (0.0f, static_cast<float> (s.channel.maxDelaySamples), delay);
+      },
+      Feeds::delaySamples },
+    { &BasicOverdriveChannel::limiterOnSmoothed, dynamicsRampSeconds,
+      [] (const BlockSettings& s) { return s.channel.dynamics.limiterMode != 0 ? 1.0f : 0.0f; },
+      Feeds::limiterOn },
+    { &BasicOverdriveChannel::limiterReleaseSmoothed, dynamicsRampSeconds,
+      [] (const BlockSettings& s) { return static_cast<float> (s.channel.dynamics.limiterReleaseCoeff); },
+      Feeds::release },
+    // On a mono bus the amount is unused, but it still has to arrive at its target, or the block
+    // would never go back to the fixed-value path.
+    { &BasicOverdriveChannel::dualMonoSmoothed, dynamicsRampSeconds,
+      [] (const BlockSettings& s) { return s.stereo ? static_cast<float> (s.channel.dynamics.dualMonoActive) : 0.0f; },
+      Feeds::channelAmount },
 };
 
 /** One sample's values spread over the lanes of a width, so the frame multiplies lane by lane. */
@@ -109,16 +229,6 @@ template <typename Real>
 int BasicOverdriveChannel<Real>::readChoice (const RawValues& raw, RawParam which) noexcept
 {
     return juce::jlimit (0, static_cast<int> (rangeOf (which).maximum), juce::roundToInt (readParameter (raw, which)));
-}
-
-template <typename Real>
-template <typename Channel>
-auto BasicOverdriveChannel<Real>::allSmoothedValues (Channel& c) noexcept
-{
-    return std::array { &c.wetEnableSmoothed, &c.inputGainSmoothed, &c.outputGainSmoothed, &c.mixSmoothed,
-                        &c.driveGainSmoothed, &c.toneSmoothed, &c.biteSmoothed, &c.levelGainSmoothed,
-                        &c.hpfCutoffSmoothed, &c.lpfCutoffSmoothed, &c.postPlacementSmoothed, &c.polaritySmoothed,
-                        &c.delaySamplesSmoothed, &c.limiterOnSmoothed, &c.limiterReleaseSmoothed, &c.dualMonoSmoothed };
 }
 
 template <typename Real>
@@ -213,7 +323,6 @@ void BasicOverdriveChannel<Real>::prepare (double newSampleRate, int maximumBloc
     // for, whatever the bus width.
     dynamics.prepare (sr);
     dynamics.dualMonoActive = readChoice (raw, RawParam::channelMode) == 1 ? 1 : 0;
-    dualMonoSmoothed.reset (sr, dynamicsRampSeconds);
 
     // The pedal's fixed designs, and the HPF and LPF before and after the pedal, all cleared.
     designFilters (monoState);
@@ -224,27 +333,21 @@ void BasicOverdriveChannel<Real>::prepare (double newSampleRate, int maximumBloc
     setFilterCutoffs (clampCutoff (readParameter (raw, RawParam::hpfHz), sr),
                       clampCutoff (readParameter (raw, RawParam::lpfHz), sr));
 
-    // Ramp lengths, then every smoothed value starts where the parameters are now.
-    for (auto* s : { &wetEnableSmoothed, &inputGainSmoothed, &outputGainSmoothed, &mixSmoothed,
-                     &driveGainSmoothed, &toneSmoothed, &biteSmoothed, &levelGainSmoothed })
-        s->reset (sr, rampSeconds);
-
-    for (auto* s : { &hpfCutoffSmoothed, &lpfCutoffSmoothed, &postPlacementSmoothed })
-        s->reset (sr, cutoffRampSeconds);
-
-    polaritySmoothed.reset (sr, polarityRampSeconds);
-    limiterOnSmoothed.reset (sr, dynamicsRampSeconds);
-    limiterReleaseSmoothed.reset (sr, dynamicsRampSeconds);
-    delaySamplesSmoothed.reset (sr, dynamicsRampSeconds);
-
     // The alignment delay.
     maxDelaySamples = juce::jlimit (0, delayLineLimit, static_cast<int> (std::ceil (maxDelaySeconds * static_cast<float> (sr))));
     alignmentDelay.setMaximumDelayInSamples (maxDelaySamples + delayLineHeadroom);
 
+    // Ramp lengths, then every smoothed value starts where the parameters are now.
+    for (const auto& row : smoothedRows)
+        (this->*row.value).reset (sr, row.rampSeconds);
+
     setTargets (raw, false);
 
-    for (auto* s : allSmoothedValues (*this))
-        s->setCurrentAndTargetValue (s->getTargetValue());
+    for (const auto& row : smoothedRows)
+    {
+        auto& smoothed = this->*row.value;
+        smoothed.setCurrentAndTargetValue (smoothed.getTargetValue());
+    }
 
     // The mode ramp starts in the mode the gain states are in, which a mono target would hide.
     dualMonoSmoothed.setCurrentAndTargetValue (static_cast<float> (dynamics.dualMonoActive));
@@ -254,42 +357,23 @@ void BasicOverdriveChannel<Real>::prepare (double newSampleRate, int maximumBloc
 template <typename Real>
 void BasicOverdriveChannel<Real>::setTargets (const RawValues& raw, bool stereo) noexcept
 {
-    const auto sr = sampleRate;
-
-    wetEnableSmoothed.setTargetValue (isOn (raw, RawParam::bypass) ? 0.0f : 1.0f);
-    inputGainSmoothed.setTargetValue (juce::Decibels::decibelsToGain (readParameter (raw, RawParam::inputGain)));
-    outputGainSmoothed.setTargetValue (juce::Decibels::decibelsToGain (readParameter (raw, RawParam::outputGain)));
-    mixSmoothed.setTargetValue (readParameter (raw, RawParam::mix) / 100.0f);
-
     const auto d = driveAmount (readParameter (raw, RawParam::drive));
     const auto gain = driveGain (d);
-    driveGainSmoothed.setTargetValue (gain);
     driveCompensationGain = driveCompensation (d, gain);
     dynamics.setDriveAmount (d);
 
-    toneSmoothed.setTargetValue (readParameter (raw, RawParam::tone));
-    biteSmoothed.setTargetValue (readParameter (raw, RawParam::bite));
-    levelGainSmoothed.setTargetValue (juce::Decibels::decibelsToGain (readParameter (raw, RawParam::level)));
-    hpfCutoffSmoothed.setTargetValue (clampCutoff (readParameter (raw, RawParam::hpfHz), sr));
-    lpfCutoffSmoothed.setTargetValue (clampCutoff (readParameter (raw, RawParam::lpfHz), sr));
-    postPlacementSmoothed.setTargetValue (readChoice (raw, RawParam::filterPlacement) == 1 ? 1.0f : 0.0f);
-    polaritySmoothed.setTargetValue (isOn (raw, RawParam::wetPolarity) ? -1.0f : 1.0f);
-
-    const auto delay = readParameter (raw, RawParam::delayMs) * 0.001f * static_cast<float> (sr);
-    delaySamplesSmoothed.setTargetValue (juce::jlimit (0.0f, static_cast<float> (maxDelaySamples), delay));
-
-    const auto mode = readChoice (raw, RawParam::limiterMode);
-    limiterOnSmoothed.setTargetValue (mode != 0 ? 1.0f : 0.0f);
-    dynamics.limiterMode = mode;
-    dynamics.limiterReleaseCoeff = limiterReleaseCoefficient (dynamics.limiterMode, static_cast<float> (sr));
-    limiterReleaseSmoothed.setTargetValue (static_cast<float> (dynamics.limiterReleaseCoeff));
+    dynamics.limiterMode = readChoice (raw, RawParam::limiterMode);
+    dynamics.limiterReleaseCoeff = limiterReleaseCoefficient (dynamics.limiterMode, static_cast<float> (sampleRate));
 
     const auto choice = readChoice (raw, RawParam::channelMode) == 1 ? 1 : 0;
 
     if (stereo && choice != dynamics.dualMonoActive)
         dynamics.changeChannelMode (choice);
 
-    dualMonoSmoothed.setTargetValue (stereo ? static_cast<float> (choice) : 0.0f);
+    const BlockSettings settings { *this, raw, stereo, gain };
+
+    for (const auto& row : smoothedRows)
+        (this->*row.value).setTargetValue (row.target (settings));
 
     dynamics.limiterActive = limiterOnSmoothed.getCurrentValue() > BasicDynamics<Real>::limiterActiveFloor
                           || limiterOnSmoothed.getTargetValue() > BasicDynamics<Real>::limiterActiveFloor;
@@ -298,8 +382,8 @@ void BasicOverdriveChannel<Real>::setTargets (const RawValues& raw, bool stereo)
 template <typename Real>
 bool BasicOverdriveChannel<Real>::isSmoothing() const noexcept
 {
-    const auto values = allSmoothedValues (*this);
-    return std::any_of (values.begin(), values.end(), [] (const Smoothed* s) { return s->isSmoothing(); });
+    return std::any_of (std::begin (smoothedRows), std::end (smoothedRows),
+                        [this] (const SmoothedRow& row) { return (this->*row.value).isSmoothing(); });
 }
 
 template <typename Real>
@@ -321,89 +405,36 @@ void BasicOverdriveChannel<Real>::setFilterCutoffs (float hpfHz, float lpfHz) no
 }
 
 //==============================================================================
-namespace
+template <typename Real>
+BRUNOLIX_ALWAYS_INLINE void BasicOverdriveChannel<Real>::makeWeights (SampleValues& v) const noexcept
 {
-template <typename Values>
-void deriveWeights (Values& v, float tone, float bite, float placement, float mix, float wetEnable) noexcept
-{
-    const auto t = toneToBipolar (tone);
+    const auto t = toneToBipolar (toneSmoothed.getCurrentValue());
     v.up = juce::jlimit (0.0f, 1.0f, t * 0.125f);
     v.down = juce::jlimit (0.0f, 1.0f, -t * 0.125f);
-    v.bite = juce::jlimit (0.0f, 1.0f, bite * 0.1f);
-    v.post = placement;
-    v.pre = 1.0f - placement;
-    v.wet = mix * wetEnable;
-}
-} // namespace
-
-template <typename Real>
-void BasicOverdriveChannel<Real>::refreshValue (SampleValues& v, const Smoothed* which, bool stereo) const noexcept
-{
-    if (which == &inputGainSmoothed)
-        v.inputGain = inputGainSmoothed.getCurrentValue();
-    else if (which == &driveGainSmoothed)
-        v.drive = juce::jmax (1.0f, driveGainSmoothed.getCurrentValue());
-    else if (which == &levelGainSmoothed)
-        v.levelFactor = levelGainSmoothed.getCurrentValue() * driveCompensationGain;
-    else if (which == &outputGainSmoothed)
-        v.outputGain = outputGainSmoothed.getCurrentValue();
-    else if (which == &limiterReleaseSmoothed)
-        v.release = limiterReleaseSmoothed.getCurrentValue();
-    else if (which == &dualMonoSmoothed)
-        v.channelAmount = stereo ? juce::jlimit (0.0f, 1.0f, dualMonoSmoothed.getCurrentValue()) : 1.0f;
-    else if (which == &limiterOnSmoothed)
-        v.limiterOn = limiterOnSmoothed.getCurrentValue();
-    else if (which == &delaySamplesSmoothed)
-        v.delaySamples = delayTime (delaySamplesSmoothed.getCurrentValue(), maxDelaySamples);
-    else if (which == &polaritySmoothed)
-        v.polarity = polaritySmoothed.getCurrentValue();
-    else if (which == &hpfCutoffSmoothed)
-        v.hpfHz = hpfCutoffSmoothed.getCurrentValue();
-    else if (which == &lpfCutoffSmoothed)
-        v.lpfHz = lpfCutoffSmoothed.getCurrentValue();
-    else // tone, bite, placement, mix or the bypass: the weights they make together
-        deriveWeights (v, toneSmoothed.getCurrentValue(), biteSmoothed.getCurrentValue(),
-                       postPlacementSmoothed.getCurrentValue(), mixSmoothed.getCurrentValue(),
-                       wetEnableSmoothed.getCurrentValue());
+    v.bite = juce::jlimit (0.0f, 1.0f, biteSmoothed.getCurrentValue() * 0.1f);
+    v.post = postPlacementSmoothed.getCurrentValue();
+    v.pre = 1.0f - v.post;
+    v.wet = mixSmoothed.getCurrentValue() * wetEnableSmoothed.getCurrentValue();
 }
 
 template <typename Real>
-typename BasicOverdriveChannel<Real>::SampleValues BasicOverdriveChannel<Real>::currentValues (bool stereo) const noexcept
+template <bool stepFirst>
+typename BasicOverdriveChannel<Real>::SampleValues BasicOverdriveChannel<Real>::sampleValues (bool stereo) noexcept
 {
     SampleValues v {};
 
-    for (const auto* smoothed : allSmoothedValues (*this))
-        refreshValue (v, smoothed, stereo);
+    forEachIndexOf (smoothedRows, [&] (auto index)
+    {
+        const auto& row = smoothedRows[index];
+        auto& smoothed = this->*row.value;
 
-    return v;
-}
+        if constexpr (stepFirst)
+            row.feed (v, smoothed.getNextValue(), *this, stereo);
+        else
+            row.feed (v, smoothed.getCurrentValue(), *this, stereo);
+    });
 
-template <typename Real>
-typename BasicOverdriveChannel<Real>::SampleValues BasicOverdriveChannel<Real>::nextValues (bool stereo) noexcept
-{
-    SampleValues v {};
-    const auto wetEnable = wetEnableSmoothed.getNextValue();
-    v.inputGain = inputGainSmoothed.getNextValue();
-    v.outputGain = outputGainSmoothed.getNextValue();
-    const auto mix = mixSmoothed.getNextValue();
-    v.drive = juce::jmax (1.0f, driveGainSmoothed.getNextValue());
-    const auto tone = toneSmoothed.getNextValue();
-    const auto bite = biteSmoothed.getNextValue();
-    v.levelFactor = levelGainSmoothed.getNextValue() * driveCompensationGain;
-    v.hpfHz = hpfCutoffSmoothed.getNextValue();
-    v.lpfHz = lpfCutoffSmoothed.getNextValue();
-    const auto placement = postPlacementSmoothed.getNextValue();
-    v.polarity = polaritySmoothed.getNextValue();
-    v.delaySamples = delayTime (delaySamplesSmoothed.getNextValue(), maxDelaySamples);
-    v.limiterOn = limiterOnSmoothed.getNextValue();
-    v.release = limiterReleaseSmoothed.getNextValue();
-
-    // On a mono bus the amount is unused, but it still has to arrive at its target, or the block
-    // would never go back to the fixed-value path.
-    const auto amount = dualMonoSmoothed.getNextValue();
-    v.channelAmount = stereo ? juce::jlimit (0.0f, 1.0f, amount) : 1.0f;
-
-    deriveWeights (v, tone, bite, placement, mix, wetEnable);
+    makeWeights (v);
     return v;
 }
 
@@ -524,15 +555,21 @@ void BasicOverdriveChannel<Real>::render (float* left, float* right, int numSamp
         // Every sample's values are worked out once, ahead of the passes. When only a few values
         // move (one knob turned, the usual case), only those step and only what they feed is
         // worked out again; the others stand at their targets for the whole block.
-        std::array<Smoothed*, numSmoothedValues> moving {};
+        std::array<const SmoothedRow*, std::size (smoothedRows)> moving {};
         size_t numMoving = 0;
+        auto weightsMove = false;
 
-        for (auto* smoothed : allSmoothedValues (*this))
-            if (smoothed->isSmoothing())
-                moving[numMoving++] = smoothed;
+        for (const auto& row : smoothedRows)
+        {
+            if ((this->*row.value).isSmoothing())
+            {
+                moving[numMoving++] = &row;
+                weightsMove = weightsMove || row.feeds == Feeds::weights;
+            }
+        }
 
         const auto stepOnlyMoving = numMoving <= fewMovingValues;
-        auto values = currentValues (stereo);
+        auto values = sampleValues<false> (stereo);
 
         for (int i = 0; i < numSamples; ++i)
         {
@@ -542,15 +579,18 @@ void BasicOverdriveChannel<Real>::render (float* left, float* right, int numSamp
             {
                 for (size_t k = 0; k < numMoving; ++k)
                 {
-                    moving[k]->getNextValue();
-                    refreshValue (values, moving[k], stereo);
+                    const auto& row = *moving[k];
+                    row.feed (values, (this->*row.value).getNextValue(), *this, stereo);
                 }
+
+                if (weightsMove)
+                    makeWeights (values);
 
                 ramp.values = values;
             }
             else
             {
-                ramp.values = nextValues (stereo);
+                ramp.values = sampleValues<true> (stereo);
             }
         }
 
@@ -585,7 +625,7 @@ void BasicOverdriveChannel<Real>::render (float* left, float* right, int numSamp
     }
     else
     {
-        const auto values = currentValues (stereo);
+        const auto values = sampleValues<false> (stereo);
         setFilterCutoffs (values.hpfHz, values.lpfHz);
         alignmentDelay.setDelay (values.delaySamples);
         const auto v = FrameValues<Lanes>::of (values, highPassDesign, lowPassDesign);

@@ -61,16 +61,24 @@ private:
     struct SampleValues;
     struct RampValues;
     template <typename Lanes> struct FrameValues;
+    struct BlockSettings;
+    struct SmoothedRow;
+
+    /** Every smoothed value with its ramp time, its target and the sample value it makes. The
+        preparation, the targets and the ramps loop over it, and every count of smoothed values is
+        its length, so a value added here is prepared, targeted and stepped everywhere. */
+    static const SmoothedRow smoothedRows[];
 
     using MonoLanes = ChainLanes<Real, 1>;
     using StereoLanes = ChainLanes<Real, 2>;
 
     void setTargets (const RawValues& raw, bool stereo) noexcept;
     void setFilterCutoffs (float hpfHz, float lpfHz) noexcept;
-    SampleValues currentValues (bool stereo) const noexcept;
-    /** Works out again the sample values that one smoothed value feeds. */
-    void refreshValue (SampleValues& v, const Smoothed* which, bool stereo) const noexcept;
-    SampleValues nextValues (bool stereo) noexcept;
+    /** The mix, bypass, Tone, Bite and placement weights, which five smoothed values make together. */
+    void makeWeights (SampleValues& v) const noexcept;
+    /** A sample's values from the smoothed values as they stand, or with each one stepped first. */
+    template <bool stepFirst>
+    SampleValues sampleValues (bool stereo) noexcept;
 
     template <typename Lanes>
     void designFilters (ChainState<Lanes>& state);
@@ -95,10 +103,6 @@ private:
 
     /** Sizes the scratch space between the passes over a block. Allocates. */
     void setPassLength (int length);
-
-    /** Pointers to every smoothed value; const ones for a const channel. */
-    template <typename Channel>
-    static auto allSmoothedValues (Channel& channel) noexcept;
 
     // The pedal's filters at each width; designs depend on the sample rate only. A block with
     // another width than the last takes over the left channel's state.
