@@ -163,17 +163,7 @@ TEST_F (Vst3Host, OpensItsOwnFixedSizeWindowAndClosesItWithoutTouchingAParameter
         EXPECT_EQ (params[(int) i]->getValue(), before[i]) << params[(int) i]->getName (100);
 
     instance->releaseResources();
-
-   #if JUCE_DEBUG || JUCE_LOG_ASSERTIONS
-    // JUCE 7's image cache deletes its purge timer still running when JUCE shuts down, and ~Timer
-    // (juce_Timer.cpp) asserts when that happens off the message thread. Under the VST3 wrapper on
-    // Linux it is: once the window closes, the plug-in's JUCE hands its message thread back to a
-    // thread of its own, and the host releases the plug-in from its own thread. The plug-in decodes
-    // its images through that cache as it should; so, with assertions on, the instance lives until
-    // the cache has dropped the closed window's images (5 s unused) and stopped its timer (2 s steps).
-    constexpr int imageCacheIdleMs = 8000;
-    brunolix::test::pumpMessages (imageCacheIdleMs);
-   #endif
+    brunolix::test::letTheClosedWindowsImagesGo();
 }
 } // namespace
 
