@@ -219,11 +219,7 @@ void RuvellesBrunolixAudioProcessorEditor::detachLiveCallbacks()
 
 RuvellesBrunolixAudioProcessorEditor::~RuvellesBrunolixAudioProcessorEditor()
 {
-    if (globalMouseCloserRegistered)
-    {
-        juce::Desktop::getInstance().removeGlobalMouseListener (&globalMouseCloser);
-        globalMouseCloserRegistered = false;
-    }
+    setGlobalMouseCloserActive (false);
 
     isClosing = true;
     inputMeter.detach();

@@ -197,4 +197,28 @@ TEST_F (UnderWindowManager, TheNameDialogOpenedFromTheCallOutTakesTypedKeysAndRe
     EXPECT_TRUE (w.waitForNoDialog());
     EXPECT_EQ (w.currentId(), "User/grit");
 }
+
+TEST_F (UnderWindowManager, TheInfoPanelClosesWhenAnotherProgramsWindowTakesTheKeysButNotForItsOwnCallOut)
+{
+    clickOn (editor().panelToggleHitbox);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return editor().infoPanel.isVisible(); }, waitMs));
+
+    // The plug-in's own call-out, opened and closed from the keyboard, leaves the panel open.
+    user.press (XK_p);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return w.box() != nullptr && w.box()->isShowing(); }, waitMs));
+    pumpMessages (settleMs);
+    EXPECT_TRUE (editor().infoPanel.isVisible()) << "opening the call-out closed the panel";
+
+    user.press (XK_Escape);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return w.box() == nullptr; }, waitMs));
+    pumpMessages (settleMs);
+    EXPECT_TRUE (editor().infoPanel.isVisible()) << "closing the call-out closed the panel";
+
+    // A click on another program's window: no JUCE window hears it, but the keys go there.
+    ForeignWindow other (user.display, { 700, 100, 300, 200 }, "Mixer");
+    user.click (other.screenCentre());
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return ! editor().infoPanel.isVisible(); }, waitMs))
+        << "the panel stayed open after the focus went to another program";
+    EXPECT_FALSE (editor().globalMouseCloserRegistered);
+}
 } // namespace
