@@ -209,18 +209,40 @@ void RuvellesBrunolixAudioProcessorEditor::releaseMenuHoverLock()
 
 void RuvellesBrunolixAudioProcessorEditor::dismissCallout (juce::Component::SafePointer<juce::Component>& callout)
 {
+    const auto safeBox = callout;
+    auto* box = dynamic_cast<juce::CallOutBox*> (callout.getComponent());
+    callout = nullptr;
+
+    if (box == nullptr)
+        return;
+
+    // The box stops fading, drops the shared look and closes.
+    const auto letGo = [] (juce::CallOutBox& b)
+    {
+        juce::Desktop::getInstance().getAnimator().cancelAnimation (&b, true);
+        b.setLookAndFeel (nullptr);
+        b.dismiss(); // posts the call-out's own dismiss command
+    };
+
     if (EditorHelpers::isOnMessageThread())
     {
-        if (auto* box = dynamic_cast<juce::CallOutBox*> (callout.getComponent()))
-        {
-            juce::Desktop::getInstance().getAnimator().cancelAnimation (box, true);
-            box->removeComponentListener (this);
-            box->setLookAndFeel (nullptr);
-            box->dismiss(); // posts the call-out's own dismiss command
-        }
+        box->removeComponentListener (this);
+        letGo (*box);
     }
-
-    callout = nullptr;
+    else if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+    {
+        // A teardown on another thread. The box is a child of this window, whose base destructor
+        // tells the box's listeners about its new parent from this thread a moment later: this
+        // window stops being one of them now, or the box would call into it half destroyed, and
+        // again after its deletion when the box goes. Closing the box is left to the message
+        // thread; the look the box draws with lives until then.
+        box->removeComponentListener (this);
+        juce::MessageManager::callAsync ([safeBox, look = calloutLookAndFeel, letGo]
+                                         {
+                                             if (auto* b = dynamic_cast<juce::CallOutBox*> (safeBox.getComponent()))
+                                                 letGo (*b);
+                                         });
+    }
 }
 
 void RuvellesBrunolixAudioProcessorEditor::closePresetMenu()
