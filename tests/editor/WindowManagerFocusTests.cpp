@@ -189,7 +189,8 @@ TEST_F (UnderWindowManager, TheNameDialogOpenedFromTheCallOutTakesTypedKeysAndRe
     ASSERT_NE (dialog, nullptr);
     auto* name = dynamic_cast<OrvDialog::PresetNameContent*> (dialog->content.get());
     ASSERT_NE (name, nullptr);
-    EXPECT_EQ (name->textField.getText(), "grit") << "the typed keys never reached the name field";
+    EXPECT_TRUE (pumpMessagesUntil ([name] { return name->textField.getText() == "grit"; }, waitMs))
+        << "the typed keys never reached the name field: it reads " << name->textField.getText();
 
     user.press (XK_Return);
     EXPECT_TRUE (pumpMessagesUntil ([this] { return w.userFile ("grit").existsAsFile(); }, waitMs))
