@@ -9,7 +9,6 @@
 #include "components/PresetNameContent.h"
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -120,7 +119,7 @@ struct XUser
 };
 
 /** The shown editor embedded in a host window that the window manager manages. */
-class EmbeddedEditor : public ::testing::Test
+class UnderWindowManager : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -162,8 +161,6 @@ protected:
     XUser user;
     std::unique_ptr<ForeignWindow> host;
 };
-
-using UnderWindowManager = EmbeddedEditor;
 
 TEST_F (UnderWindowManager, TheNameDialogOpenedFromTheCallOutTakesTypedKeysAndReturn)
 {
