@@ -219,11 +219,7 @@ void RuvellesBrunolixAudioProcessorEditor::detachLiveCallbacks()
 
 RuvellesBrunolixAudioProcessorEditor::~RuvellesBrunolixAudioProcessorEditor()
 {
-    if (globalMouseCloserRegistered)
-    {
-        juce::Desktop::getInstance().removeGlobalMouseListener (&globalMouseCloser);
-        globalMouseCloserRegistered = false;
-    }
+    setGlobalMouseCloserActive (false);
 
     isClosing = true;
     inputMeter.detach();
@@ -243,8 +239,10 @@ RuvellesBrunolixAudioProcessorEditor::~RuvellesBrunolixAudioProcessorEditor()
     }
     else
     {
-        presetMenu = nullptr;
-        stateMenu = nullptr;
+        // The call-outs only stop naming this window as their listener here; the message thread
+        // closes them.
+        dismissCallout (presetMenu);
+        dismissCallout (stateMenu);
         clearDialogHosts();
     }
 
