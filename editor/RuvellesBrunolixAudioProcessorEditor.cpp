@@ -9,9 +9,6 @@
 
 namespace
 {
-constexpr juce::uint32 transparentBlack = 0x00000000;
-constexpr juce::uint32 opaqueBlack = 0xFF000000;
-constexpr juce::uint32 opaqueWhite = 0xFFFFFFFF;
 constexpr float topBarCornerRadius = 12.0f;
 constexpr float versionFontHeight = 16.0f;
 constexpr const char* versionText = "BRUNOLIX v1.2.3";
@@ -163,7 +160,7 @@ RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (Ruve
     panelToggleHitbox.setButtonText ({});
     for (auto colourId : { juce::TextButton::buttonColourId, juce::TextButton::buttonOnColourId,
                            juce::TextButton::textColourOffId, juce::TextButton::textColourOnId })
-        panelToggleHitbox.setColour (colourId, juce::Colour (transparentBlack));
+        panelToggleHitbox.setColour (colourId, juce::Colours::transparentBlack);
     panelToggleHitbox.setWantsKeyboardFocus (false);
     hitboxLookAndFeel = std::make_unique<OrvantaHitboxLNF>();
     panelToggleHitbox.setLookAndFeel (hitboxLookAndFeel.get());
@@ -327,11 +324,11 @@ RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (Ruve
     // Overlays
     addChildComponent (bypassDimOverlay);
     bypassDimOverlay.setInterceptsMouseClicks (false, false);
-    bypassDimOverlay.colour = juce::Colour (opaqueBlack);
+    bypassDimOverlay.colour = juce::Colours::black;
     bypassDimOverlay.cornerRadius = 0.0f;
 
     addChildComponent (presetLoadFlash);
-    presetLoadFlash.colour = juce::Colour (opaqueWhite);
+    presetLoadFlash.colour = juce::Colours::white;
     presetLoadFlash.cornerRadius = 0.0f;
     presetLoadFlash.roundTopLeft = presetLoadFlash.roundTopRight = false;
     presetLoadFlash.roundBottomRight = presetLoadFlash.roundBottomLeft = false;
