@@ -356,6 +356,9 @@ public:
     std::function<void (const juce::URL&)> openWebPage { [] (const juce::URL& url) { url.launchInDefaultBrowser(); } };
 
 private:
+    /** Copies a slot's baseline, dirty flag and baseline flag from the processor into the mirror. */
+    void mirrorProcessorBaseline (int slot);
+
     // Starts the timer while the window shows and stops it while it does not.
     void followShowingState();
     void watchAncestors();
