@@ -94,14 +94,44 @@ RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (Ruve
     infoKeyListener = std::make_unique<InfoKeyListener> (this);
     addKeyListener (infoKeyListener.get());
 
+    loadImages();
+
+    // Children stack in the order they are added, and the slot mirror starts from the slot the top
+    // bar selects: the steps keep this order.
+    buildPedalKnobs();
+    buildFadersAndMeters();
+    buildLedAndFootswitch();
+    buildPanels();
+    buildAdvancedPanel();
+    buildTopBar();
+    buildOverlays();
+    buildSlotMirror();
+
+    // Bus counts
+    const auto channels = EditorHelpers::mainBusChannels (p);
+    numInputChannels = channels.in;
+    numOutputChannels = channels.out;
+    updateChannelModeButton();
+
+    setSize (editorWidth, editorHeight);
+    syncParameterDrivenUi();
+
+    lastMeterPullMs = millisecondClock();
+    startTimer (timerIntervalMs);
+    timerCallback();
+}
+
+//==============================================================================
+void RuvellesBrunolixAudioProcessorEditor::loadImages()
+{
     backgroundImage = loadEmbeddedImage ("RUVELLES_BG_png");
     ledImage = loadEmbeddedImage ("BRU_RUVELLES_OD_LED_png");
     knobImage = loadEmbeddedImage ("TAV_RUVELLES_OD_KNOB_png");
     bypassSwitchImage = loadEmbeddedImage ("TAV_RUVELLES_CMP_TOGGLE_png");
+}
 
-    auto& tree = p.parameters;
-
-    // Pedal knobs
+void RuvellesBrunolixAudioProcessorEditor::buildPedalKnobs()
+{
     const std::tuple<InteractiveSlider&, std::unique_ptr<SliderAttachment>&, const char*> pedalKnobs[] {
         { driveKnob, driveAttachment, ParamIDs::drive },
         { levelKnob, levelAttachment, ParamIDs::level },
@@ -112,11 +142,13 @@ RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (Ruve
     for (const auto& [knob, attachment, parameterId] : pedalKnobs)
     {
         setupMainKnob (knob);
-        attachment = makeSliderAttachment (tree, parameterId, knob);
+        attachment = makeSliderAttachment (audioProcessor.parameters, parameterId, knob);
         setDefaultOnDoubleClick (knob, parameterId);
     }
+}
 
-    // Faders, with their meters behind them
+void RuvellesBrunolixAudioProcessorEditor::buildFadersAndMeters()
+{
     const std::tuple<IOVerticalSlider&, std::unique_ptr<SliderAttachment>&, const char*> faders[] {
         { inputSlider, inputGainAttachment, ParamIDs::inputGain },
         { outputSlider, outputGainAttachment, ParamIDs::outputGain },
@@ -126,7 +158,7 @@ RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (Ruve
     {
         addAndMakeVisible (fader);
         fader.resetThumbSize();
-        attachment = makeSliderAttachment (tree, parameterId, fader);
+        attachment = makeSliderAttachment (audioProcessor.parameters, parameterId, fader);
     }
 
     addAndMakeVisible (inputMeter);
@@ -137,8 +169,10 @@ RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (Ruve
                            [this] { return transportActiveCopy; });
     outputMeter.setSources ([this] { return audioProcessor.outputMeterLevel.load (std::memory_order_relaxed); },
                             [this] { return transportActiveCopy; });
+}
 
-    // LED and footswitch
+void RuvellesBrunolixAudioProcessorEditor::buildLedAndFootswitch()
+{
     addAndMakeVisible (bypassLed);
     bypassLed.setImage (ledImage);
     bypassLed.setInterceptsMouseClicks (false, false);
@@ -146,9 +180,12 @@ RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (Ruve
     addAndMakeVisible (bypassSwitch);
     bypassSwitch.setImages (bypassSwitchImage);
     bypassSwitch.drawOnlyWhenDown = true;
-    bypassAttachment = makeButtonAttachment (tree, ParamIDs::bypassOn, bypassSwitch);
+    bypassAttachment = makeButtonAttachment (audioProcessor.parameters, ParamIDs::bypassOn, bypassSwitch);
+}
 
-    // Panels, hidden until asked for
+void RuvellesBrunolixAudioProcessorEditor::buildPanels()
+{
+    // Hidden until asked for
     for (auto* panel : { &advancedPanel, &infoPanel })
     {
         addAndMakeVisible (*panel);
@@ -166,7 +203,6 @@ RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (Ruve
     panelToggleHitbox.setLookAndFeel (hitboxLookAndFeel.get());
     panelToggleHitbox.onClick = [this] { toggleInfoPanel(); };
 
-    // Info panel
     for (auto* button : { &manualButton, &websiteButton, &shortcutsButton })
     {
         infoPanel.addAndMakeVisible (*button);
@@ -180,8 +216,12 @@ RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (Ruve
     shortcutsButton.getProperties().set ("role", "shortcut");
     shortcutsButton.setButtonText ("SHORTCUTS");
     updateShortcutsButton();
+}
 
-    // Advanced panel
+void RuvellesBrunolixAudioProcessorEditor::buildAdvancedPanel()
+{
+    auto& tree = audioProcessor.parameters;
+
     advancedPanel.addAndMakeVisible (channelModeButton);
     channelModeButton.addListener (this);
     channelModeButton.setClickingTogglesState (true);
@@ -201,6 +241,27 @@ RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (Ruve
     polarityAttachment = makeButtonAttachment (tree, ParamIDs::wetPolarity, polarityButton);
 
     advancedPanel.addAndMakeVisible (msDelayControl);
+    bindDelayControl();
+
+    advancedPanel.addAndMakeVisible (filterPlacementButton);
+    filterPlacementButton.addListener (this);
+    filterPlacementButton.setClickingTogglesState (true);
+    filterPlacementButton.setFilled();
+    filterPlacementButton.setAutoContrastText (true);
+    filterPlacementAttachment = makeButtonAttachment (tree, ParamIDs::filterPlacement, filterPlacementButton);
+
+    buildSmallKnobs();
+
+    advancedPanel.addAndMakeVisible (versionLabel);
+    versionLabel.setText (versionText, juce::dontSendNotification);
+    versionLabel.setFont (makeMontserratBoldFont (versionFontHeight));
+    versionLabel.setColour (juce::Label::textColourId, juce::Colours::white);
+    versionLabel.setJustificationType (juce::Justification::centred);
+    versionLabel.setEditable (false, false);
+}
+
+void RuvellesBrunolixAudioProcessorEditor::bindDelayControl()
+{
     msDelayControl.bind (
         [this]
         {
@@ -224,14 +285,10 @@ RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (Ruve
             if (auto* parameter = audioProcessor.parameters.getParameter (ParamIDs::delayMs))
                 parameter->endChangeGesture();
         });
+}
 
-    advancedPanel.addAndMakeVisible (filterPlacementButton);
-    filterPlacementButton.addListener (this);
-    filterPlacementButton.setClickingTogglesState (true);
-    filterPlacementButton.setFilled();
-    filterPlacementButton.setAutoContrastText (true);
-    filterPlacementAttachment = makeButtonAttachment (tree, ParamIDs::filterPlacement, filterPlacementButton);
-
+void RuvellesBrunolixAudioProcessorEditor::buildSmallKnobs()
+{
     // The small knobs take their first value silently: a notification still pending when the
     // attachment binds would write the parameter's own value back to the host.
     struct SmallKnob
@@ -261,7 +318,7 @@ RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (Ruve
             small.knob.setSkewFactorFromMidPoint (small.midPoint);
         small.knob.setValue (small.initial, juce::dontSendNotification);
         small.knob.setTextValueSuffix (small.suffix);
-        small.attachment = makeSliderAttachment (tree, small.parameterId, small.knob);
+        small.attachment = makeSliderAttachment (audioProcessor.parameters, small.parameterId, small.knob);
         setDefaultOnDoubleClick (small.knob, small.parameterId);
         advancedPanel.addAndMakeVisible (small.knob);
         attachKnobOverlay (small.overlay, small.knob, small.caption, small.displayKind);
@@ -274,15 +331,10 @@ RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (Ruve
         small.knob.onValueChange = [&overlay] { overlay.updateValueText(); };
         small.knob.onDragEnd = [this, &overlay] { overlay.endValueDisplay (millisecondClock()); };
     }
+}
 
-    advancedPanel.addAndMakeVisible (versionLabel);
-    versionLabel.setText (versionText, juce::dontSendNotification);
-    versionLabel.setFont (makeMontserratBoldFont (versionFontHeight));
-    versionLabel.setColour (juce::Label::textColourId, juce::Colours::white);
-    versionLabel.setJustificationType (juce::Justification::centred);
-    versionLabel.setEditable (false, false);
-
-    // Top bar
+void RuvellesBrunolixAudioProcessorEditor::buildTopBar()
+{
     addTopBarButton (previousPresetButton, false);
     addTopBarButton (nextPresetButton, false);
     for (auto* arrow : { &previousPresetButton, &nextPresetButton })
@@ -297,7 +349,7 @@ RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (Ruve
 
     addTopBarButton (slotAButton, false);
     addTopBarButton (slotBButton, false);
-    const auto isA = p.isStateA.load();
+    const auto isA = audioProcessor.isStateA.load();
     slotAButton.setSelected (isA);
     slotBButton.setSelected (! isA);
     currentSlot = isA ? 0 : 1;
@@ -320,8 +372,10 @@ RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (Ruve
     presetDisplayButton.setRoundedCorners (false, false, false, false);
     previousPresetButton.setRoundedCorners (true, false, false, true);
     nextPresetButton.setRoundedCorners (false, true, true, false);
+}
 
-    // Overlays
+void RuvellesBrunolixAudioProcessorEditor::buildOverlays()
+{
     addChildComponent (bypassDimOverlay);
     bypassDimOverlay.setInterceptsMouseClicks (false, false);
     bypassDimOverlay.colour = juce::Colours::black;
@@ -334,8 +388,10 @@ RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (Ruve
     presetLoadFlash.roundBottomRight = presetLoadFlash.roundBottomLeft = false;
 
     addChildComponent (buttonFlash);
+}
 
-    // Slot mirror
+void RuvellesBrunolixAudioProcessorEditor::buildSlotMirror()
+{
     for (auto& entry : slotCache)
     {
         entry.loaded = false;
@@ -353,19 +409,6 @@ RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (Ruve
     }
 
     updatePresetDisplay();
-
-    // Bus counts
-    const auto channels = EditorHelpers::mainBusChannels (p);
-    numInputChannels = channels.in;
-    numOutputChannels = channels.out;
-    updateChannelModeButton();
-
-    setSize (editorWidth, editorHeight);
-    syncParameterDrivenUi();
-
-    lastMeterPullMs = millisecondClock();
-    startTimer (timerIntervalMs);
-    timerCallback();
 }
 
 //==============================================================================
