@@ -262,27 +262,29 @@ void RuvellesBrunolixAudioProcessorEditor::buildAdvancedPanel()
 
 void RuvellesBrunolixAudioProcessorEditor::bindDelayControl()
 {
+    const auto delay = [this] { return audioProcessor.parameters.getParameter (ParamIDs::delayMs); };
+
     msDelayControl.bind (
-        [this]
+        [delay]
         {
-            if (auto* parameter = audioProcessor.parameters.getParameter (ParamIDs::delayMs))
+            if (auto* parameter = delay())
                 return parameter->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter->getValue()));
             return 0.0f;
         },
-        [this] (float ms)
+        [delay] (float ms)
         {
-            if (auto* parameter = audioProcessor.parameters.getParameter (ParamIDs::delayMs))
+            if (auto* parameter = delay())
                 parameter->setValueNotifyingHost (parameter->convertTo0to1 (
                     juce::jlimit (0.0f, MsDelayForPhaseControl::maxDelayMs, ms)));
         },
-        [this]
+        [delay]
         {
-            if (auto* parameter = audioProcessor.parameters.getParameter (ParamIDs::delayMs))
+            if (auto* parameter = delay())
                 parameter->beginChangeGesture();
         },
-        [this]
+        [delay]
         {
-            if (auto* parameter = audioProcessor.parameters.getParameter (ParamIDs::delayMs))
+            if (auto* parameter = delay())
                 parameter->endChangeGesture();
         });
 }
