@@ -7,12 +7,6 @@ namespace OrvDialog
 {
 namespace
 {
-bool isOnMessageThread()
-{
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->isThisTheMessageThread();
-}
-
 juce::TextEditor* findTextField (juce::Component& parent)
 {
     for (auto* child : parent.getChildren())
@@ -75,7 +69,7 @@ void DialogHostStack::coverOwnerWith (juce::Component& host)
 
 void DialogHostStack::pushDialogHost (std::unique_ptr<juce::Component> host)
 {
-    if (host == nullptr || ! isOnMessageThread())
+    if (host == nullptr || ! juce::MessageManager::existsAndIsCurrentThread())
         return;
 
     owner.addAndMakeVisible (*host);
@@ -89,7 +83,7 @@ void DialogHostStack::removeDialogHost (juce::Component* host)
     if (host == nullptr || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
         return;
 
-    if (! isOnMessageThread())
+    if (! juce::MessageManager::existsAndIsCurrentThread())
     {
         juce::MessageManager::callAsync ([safeOwner = juce::Component::SafePointer<juce::Component> (&owner),
                                           safeHost = juce::Component::SafePointer<juce::Component> (host)]
@@ -169,7 +163,7 @@ void DialogHostStack::setFocusKeeperActive (bool active)
     auto keeper = std::move (focusKeeper);
     keeper->stack = nullptr;
 
-    if (isOnMessageThread() || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+    if (juce::MessageManager::existsAndIsCurrentThread() || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
     {
         juce::Desktop::getInstance().removeFocusChangeListener (keeper.get());
         return;

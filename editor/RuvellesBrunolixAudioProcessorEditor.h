@@ -356,6 +356,22 @@ public:
     std::function<void (const juce::URL&)> openWebPage { [] (const juce::URL& url) { url.launchInDefaultBrowser(); } };
 
 private:
+    // The constructor's steps, in the order it runs them.
+    void loadImages();
+    void buildPedalKnobs();
+    void buildFadersAndMeters();
+    void buildLedAndFootswitch();
+    void buildPanels();
+    void buildAdvancedPanel();
+    void bindDelayControl();
+    void buildSmallKnobs();
+    void buildTopBar();
+    void buildOverlays();
+    void buildSlotMirror();
+
+    /** Copies a slot's baseline, dirty flag and baseline flag from the processor into the mirror. */
+    void mirrorProcessorBaseline (int slot);
+
     // Starts the timer while the window shows and stops it while it does not.
     void followShowingState();
     void watchAncestors();

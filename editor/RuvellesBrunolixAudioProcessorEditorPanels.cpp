@@ -1,7 +1,5 @@
 #include "editor/RuvellesBrunolixAudioProcessorEditor.h"
 
-#include "editor/EditorHelpers.h"
-
 namespace
 {
 constexpr int panelFadeMs = 200;
@@ -224,7 +222,7 @@ void RuvellesBrunolixAudioProcessorEditor::dismissCallout (juce::Component::Safe
         b.dismiss(); // posts the call-out's own dismiss command
     };
 
-    if (EditorHelpers::isOnMessageThread())
+    if (juce::MessageManager::existsAndIsCurrentThread())
     {
         box->removeComponentListener (this);
         letGo (*box);
@@ -247,7 +245,7 @@ void RuvellesBrunolixAudioProcessorEditor::dismissCallout (juce::Component::Safe
 
 void RuvellesBrunolixAudioProcessorEditor::closePresetMenu()
 {
-    const auto onMessageThread = EditorHelpers::isOnMessageThread();
+    const auto onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
     dismissCallout (presetMenu);
 
     if (onMessageThread && ! isClosing)

@@ -11,7 +11,6 @@ constexpr float bypassDimAlpha = 0.72f;
 } // namespace
 
 using EditorHelpers::isOn;
-using EditorHelpers::isOnMessageThread;
 
 //==============================================================================
 void RuvellesBrunolixAudioProcessorEditor::timerCallback()
@@ -195,7 +194,7 @@ bool RuvellesBrunolixAudioProcessorEditor::isWatchedAncestor (const juce::Compon
 //==============================================================================
 void RuvellesBrunolixAudioProcessorEditor::detachLiveCallbacks()
 {
-    if (! isOnMessageThread())
+    if (! juce::MessageManager::existsAndIsCurrentThread())
         return;
 
     stopTimer();
@@ -225,7 +224,7 @@ RuvellesBrunolixAudioProcessorEditor::~RuvellesBrunolixAudioProcessorEditor()
     inputMeter.detach();
     outputMeter.detach();
 
-    if (isOnMessageThread())
+    if (juce::MessageManager::existsAndIsCurrentThread())
     {
         cancelPendingUpdate();
         animator.cancelAllAnimations (true);
