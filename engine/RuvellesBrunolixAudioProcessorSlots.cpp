@@ -21,12 +21,6 @@ juce::String cleanPresetId (const juce::String& presetId)
     return trimmed.isEmpty() ? juce::String (fallbackPresetId) : trimmed;
 }
 
-bool isMessageThread()
-{
-    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    return messageManager != nullptr && messageManager->isThisTheMessageThread();
-}
-
 void switchToSlot (RuvellesBrunolixAudioProcessor& processor, int target)
 {
     if (processor.getLiveSlot() == target)
@@ -329,7 +323,7 @@ void RuvellesBrunolixAudioProcessor::parameterChanged (const juce::String& param
 
     // Host automation arrives on the audio thread, where the comparison's strings and the change
     // message must not happen; the timer picks the flag up within one tick.
-    if (isMessageThread())
+    if (juce::MessageManager::existsAndIsCurrentThread())
         updateSlotDirty (getLiveSlot());
     else
         liveSlotDirtyPending.store (true);
