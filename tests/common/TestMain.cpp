@@ -20,6 +20,9 @@
 
 namespace
 {
+// Longer than any delay the plug-in's own code posts.
+constexpr int delayedCallbacksMs = 50;
+
 // Presets live below ~/.config, so every test process gets a HOME of its own that nothing else sees.
 std::filesystem::path makePrivateHome()
 {
@@ -120,6 +123,10 @@ int main (int argc, char** argv)
         testsRunning = true;
         result = RUN_ALL_TESTS();
         testsRunning = false;
+
+        // A window's delayed callbacks (JUCE's Timer::callAfterDelay) own themselves until they have
+        // run, as a host's message loop lets them; the case's process must not end before that.
+        brunolix::test::pumpMessages (delayedCallbacksMs);
     }
 
     std::error_code ignored;
