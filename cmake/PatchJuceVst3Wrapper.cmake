@@ -4,6 +4,10 @@
 # of that wrapper with its state reader patched, in place of JUCE's. Only the reading side changes:
 # saved states keep their bytes.
 #
+# The same reader carries the host bypass of projects saved while the host's bypass was the wrapper's
+# own (before the processor named its bypass parameter) over to the processor's bypass: a project saved
+# bypassed opens bypassed.
+#
 # The patch must apply exactly. When JUCE's text differs (another JUCE version), configuring stops
 # here, so that the fix is never dropped without anyone noticing.
 

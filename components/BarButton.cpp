@@ -1,23 +1,13 @@
 #include "components/BarButton.h"
 
+#include "components/Palette.h"
 #include "components/WidgetHelpers.h"
 
 #include <cmath>
 
 namespace
 {
-// Colours are parsed once, on first paint.
-const juce::Colour& defaultBody()          { static const auto c = juce::Colour::fromString ("FF4C4C4C"); return c; }
-const juce::Colour& defaultRestBody()      { static const auto c = juce::Colour::fromString ("FF383838"); return c; }
-const juce::Colour& defaultDarkText()      { static const auto c = juce::Colour::fromString ("FF1C1C1C"); return c; }
-const juce::Colour& defaultLightText()     { static const auto c = juce::Colour::fromString ("FFF2F0E9"); return c; }
-const juce::Colour& filledBody()           { static const auto c = juce::Colour::fromString ("FF2D2D2D"); return c; }
-
-constexpr juce::uint32 filledTextArgb = 0xFFFFFFFF;
-constexpr juce::uint32 accentHoverArgb = 0xFFD368AC;
 constexpr juce::uint32 shortcutAccentHoverArgb = 0xFFDC91C2;
-constexpr juce::uint32 brightBodyHoverArgb = 0xFFFFFFFF;
-constexpr juce::uint32 darkBodyHoverArgb = 0xFF4C4C4C;
 
 const juce::Identifier menuHoverLockProperty ("menuHoverLock");
 const juce::Identifier roleProperty ("role");
@@ -194,24 +184,24 @@ void BarButton::paintButton (juce::Graphics& g, bool, bool)
 
     if (filled)
     {
-        const auto base = useCustomColours ? customFill : filledBody();
-        const auto baseText = useCustomColours ? customText : juce::Colour (filledTextArgb);
+        const auto base = useCustomColours ? customFill : juce::Colour (Palette::surfaceDark);
+        const auto baseText = useCustomColours ? customText : juce::Colours::white;
 
         const auto shortcutAccent = accent
                                  && getProperties().getWithDefault (roleProperty, juce::String()).toString() == shortcutRole
-                                 && base.getARGB() == accentHoverArgb;
+                                 && base.getARGB() == Palette::accent;
 
         juce::Colour target;
         if (shortcutAccent)                         target = juce::Colour (shortcutAccentHoverArgb);
-        else if (accent)                            target = juce::Colour (accentHoverArgb);
-        else if (brightnessOf (base) > brightThreshold) target = juce::Colour (brightBodyHoverArgb);
-        else                                        target = juce::Colour (darkBodyHoverArgb);
+        else if (accent)                            target = juce::Colour (Palette::accent);
+        else if (brightnessOf (base) > brightThreshold) target = juce::Colours::white;
+        else                                        target = juce::Colour (Palette::surfaceLight);
 
         const auto body = base.interpolatedWith (target, hover);
         g.setColour (body);
         g.fillPath (bodyPath (0.0f, 0.0f, w, h, cornerRadius));
 
-        textColour = forceLightText ? juce::Colour (filledTextArgb) : baseText;
+        textColour = forceLightText ? juce::Colours::white : baseText;
 
         if (autoContrastText && ! forceLightText && ! shortcutAccent)
             textColour = brightnessOf (body) > brightThreshold ? juce::Colours::black : juce::Colours::white;
@@ -219,9 +209,11 @@ void BarButton::paintButton (juce::Graphics& g, bool, bool)
     else
     {
         const auto enabledHover = isEnabled() ? hover : 0.0f;
-        const auto body = hoverFillMode ? defaultRestBody().interpolatedWith (defaultBody(), enabledHover) : defaultBody();
+        const juce::Colour fullBody (Palette::surfaceLight);
+        const auto body = hoverFillMode ? juce::Colour (Palette::surfaceMid).interpolatedWith (fullBody, enabledHover) : fullBody;
 
-        textColour = isEnabled() && (getToggleState() || selected || forceLightText) ? defaultLightText() : defaultDarkText();
+        textColour = juce::Colour (isEnabled() && (getToggleState() || selected || forceLightText) ? Palette::warmWhite
+                                                                                                     : Palette::surfaceDarkest);
 
         g.setColour (body);
         g.fillPath (bodyPath (0.0f, 0.0f, w, h, cornerRadius));

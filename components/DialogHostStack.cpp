@@ -1,17 +1,48 @@
 #include "components/DialogHostStack.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace OrvDialog
 {
 namespace
 {
-bool isOnMessageThread()
+juce::TextEditor* findTextField (juce::Component& parent)
 {
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->isThisTheMessageThread();
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* field = dynamic_cast<juce::TextEditor*> (child);
+            field != nullptr && field->isShowing() && field->isEnabled() && field->getWantsKeyboardFocus())
+            return field;
+
+        if (auto* field = findTextField (*child))
+            return field;
+    }
+
+    return nullptr;
 }
 } // namespace
+
+/*  A window manager that takes the focus from the window and hands it back (openbox does when a
+    call-out closes, or on a click into an embedded editor) makes JUCE give it to the control that
+    held it before; a dialog's field that asked for the focus in between never gets it, and typing
+    goes nowhere. The keeper hears every focus change while a dialog is open and sets it right.
+
+    It is shared, so that a teardown off the message thread can leave its removal from the desktop
+    to the message thread: by then it no longer knows the stack. */
+class DialogHostStack::FocusKeeper : public juce::FocusChangeListener
+{
+public:
+    explicit FocusKeeper (DialogHostStack& s) : stack (&s) {}
+
+    void globalFocusChanged (juce::Component* focused) override
+    {
+        if (auto* s = stack.load())
+            s->keepFocusInTopDialog (focused);
+    }
+
+    std::atomic<DialogHostStack*> stack;
+};
 
 DialogHostStack::DialogHostStack (juce::Component& ownerComponent)
     : owner (ownerComponent)
@@ -38,7 +69,7 @@ void DialogHostStack::coverOwnerWith (juce::Component& host)
 
 void DialogHostStack::pushDialogHost (std::unique_ptr<juce::Component> host)
 {
-    if (host == nullptr || ! isOnMessageThread())
+    if (host == nullptr || ! juce::MessageManager::existsAndIsCurrentThread())
         return;
 
     owner.addAndMakeVisible (*host);
@@ -52,7 +83,7 @@ void DialogHostStack::removeDialogHost (juce::Component* host)
     if (host == nullptr || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
         return;
 
-    if (! isOnMessageThread())
+    if (! juce::MessageManager::existsAndIsCurrentThread())
     {
         juce::MessageManager::callAsync ([safeOwner = juce::Component::SafePointer<juce::Component> (&owner),
                                           safeHost = juce::Component::SafePointer<juce::Component> (host)]
@@ -84,6 +115,64 @@ void DialogHostStack::updateDialogStack()
 
     if (auto* top = topDialogHost.getComponent())
         coverOwnerWith (*top);
+
+    setFocusKeeperActive (dialogCount > 0);
+}
+
+void DialogHostStack::focusTopDialog()
+{
+    auto* top = topDialogHost.getComponent();
+
+    if (top == nullptr)
+        return;
+
+    if (auto* field = findTextField (*top))
+        field->grabKeyboardFocus();
+    else
+        top->grabKeyboardFocus();
+}
+
+void DialogHostStack::keepFocusInTopDialog (juce::Component* focused)
+{
+    auto* top = topDialogHost.getComponent();
+
+    // Focus outside every window of this process, or on another control of the host's own window,
+    // is the user's choice, not a stale restore.
+    if (focused == nullptr || top == nullptr || dialogCount == 0)
+        return;
+
+    if (focused == top || top->isParentOf (focused))
+        return;
+
+    if (focused == &owner || owner.isParentOf (focused) || focused->isParentOf (&owner))
+        focusTopDialog();
+}
+
+void DialogHostStack::setFocusKeeperActive (bool active)
+{
+    if (active == (focusKeeper != nullptr))
+        return;
+
+    if (active)
+    {
+        focusKeeper = std::make_shared<FocusKeeper> (*this);
+        juce::Desktop::getInstance().addFocusChangeListener (focusKeeper.get());
+        return;
+    }
+
+    auto keeper = std::move (focusKeeper);
+    keeper->stack = nullptr;
+
+    if (juce::MessageManager::existsAndIsCurrentThread() || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+    {
+        juce::Desktop::getInstance().removeFocusChangeListener (keeper.get());
+        return;
+    }
+
+    // The desktop's listeners belong to the message thread; the keeper, deaf by now, lives until
+    // it is let go of there.
+    juce::MessageManager::callAsync ([keeper]
+                                     { juce::Desktop::getInstance().removeFocusChangeListener (keeper.get()); });
 }
 
 bool DialogHostStack::isTextEditorFocused()
@@ -102,6 +191,7 @@ void DialogHostStack::clearDialogHosts()
     dialogHosts.clear();
     dialogCount = 0;
     topDialogHost = nullptr;
+    setFocusKeeperActive (false);
     closing.clear();
 }
 } // namespace OrvDialog

@@ -31,6 +31,10 @@ public:
     /** Refreshes dialogCount and topDialogHost; the top host covers the owner, in front and focused. */
     void updateDialogStack();
 
+    /** Gives the keyboard focus to the top dialog: to its text field where it has one, else to the
+        host, which turns Escape and Return into a result. */
+    void focusTopDialog();
+
     /** True while the keyboard focus is inside a text editor, so that shortcuts stand aside. */
     static bool isTextEditorFocused();
 
@@ -45,9 +49,16 @@ public:
     juce::Component::SafePointer<juce::Component> topDialogHost;
 
 private:
+    class FocusKeeper;
+
     void coverOwnerWith (juce::Component& host);
+    /** While a dialog is open, focus that lands on the owner, inside it or on one of its ancestors,
+        but outside the top dialog, goes back into the top dialog. */
+    void keepFocusInTopDialog (juce::Component* focused);
+    void setFocusKeeperActive (bool active);
 
     juce::Component& owner;
+    std::shared_ptr<FocusKeeper> focusKeeper;
 
     JUCE_DECLARE_NON_COPYABLE (DialogHostStack)
 };

@@ -1,17 +1,12 @@
 #include "components/MsDelayForPhaseControl.h"
 
 #include "components/EmbeddedFonts.h"
+#include "components/Palette.h"
 
 #include <cmath>
 
 namespace
 {
-const juce::Colour& zeroBoxColour()       { static const auto c = juce::Colour::fromString ("FF2D2D2D"); return c; }
-const juce::Colour& zeroHoverColour()     { static const auto c = juce::Colour::fromString ("FF4C4C4C"); return c; }
-const juce::Colour& valueBoxColour()      { static const auto c = juce::Colour::fromString ("FFE6E7E8"); return c; }
-const juce::Colour& valueHoverColour()    { static const auto c = juce::Colour::fromString ("FFFFFFFF"); return c; }
-const juce::Colour& draggingBoxColour()   { static const auto c = juce::Colour::fromString ("FF4C4C4C"); return c; }
-
 constexpr float sameValueTolerance = 0.000001f;
 
 float snapToGrid (float ms)
@@ -258,13 +253,13 @@ void MsDelayForPhaseControl::paint (juce::Graphics& g)
     const bool zero = std::abs (snapToGrid (valueMs)) <= sameValueTolerance;
     const auto hover = juce::jlimit (0.0f, 1.0f, hoverValue);
 
-    auto box = zero ? zeroBoxColour().interpolatedWith (zeroHoverColour(), hover)
-                    : valueBoxColour().interpolatedWith (valueHoverColour(), hover);
+    auto box = zero ? juce::Colour (Palette::surfaceDark).interpolatedWith (juce::Colour (Palette::surfaceLight), hover)
+                    : juce::Colour (Palette::lightGrey).interpolatedWith (juce::Colours::white, hover);
     auto text = zero ? juce::Colours::white : juce::Colours::black;
 
     if (dragging)
     {
-        box = draggingBoxColour();
+        box = juce::Colour (Palette::surfaceLight);
         text = juce::Colours::white;
     }
 

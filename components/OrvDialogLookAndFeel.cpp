@@ -1,10 +1,12 @@
 #include "components/OrvDialogLookAndFeel.h"
 
+#include "components/Palette.h"
+
 namespace OrvDialog
 {
 LookAndFeel::LookAndFeel()
 {
-    setColour (juce::ResizableWindow::backgroundColourId, juce::Colour::fromString ("FF4c4c4c"));
+    setColour (juce::ResizableWindow::backgroundColourId, juce::Colour (Palette::surfaceLight));
 }
 
 void LookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& editor)

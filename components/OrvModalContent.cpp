@@ -3,6 +3,7 @@
 #include "components/BarButton.h"
 #include "components/EmbeddedFonts.h"
 #include "components/GlassPanel.h"
+#include "components/Palette.h"
 #include "components/ShowOnceCallback.h"
 
 #include <cmath>
@@ -39,7 +40,7 @@ const juce::String& OrvModalContent::headerText()
 void OrvModalContent::addTextLabels (juce::Label& header, juce::Label& title, juce::Label& message,
                                      const juce::String& titleText, const juce::String& messageText)
 {
-    static const auto lightText = juce::Colour::fromString ("FFF2F0E9");
+    const juce::Colour lightText (Palette::warmWhite);
 
     const auto add = [this] (juce::Label& label, const juce::String& text, const juce::Font& font,
                              juce::Colour colour, juce::Justification justification)

@@ -7,7 +7,6 @@
 class OrvantaHitboxLNF : public juce::LookAndFeel_V4
 {
 public:
-    static constexpr juce::uint32 fillArgb = 0xFF1C1C1C;
     static constexpr float maxAlpha = 0.8f;
     static constexpr float cornerRadius = 12.0f;
 

@@ -1,5 +1,11 @@
 #include "components/OrvantaPanelToggleHitboxButton.h"
 
+OrvantaPanelToggleHitboxButton::OrvantaPanelToggleHitboxButton()
+{
+    // Not through TextButton's constructor, which would show the name as the button's text.
+    setName (componentName);
+}
+
 void OrvantaPanelToggleHitboxButton::animateHoverTo (float target)
 {
     startHoverFade (target, millisecondClock());

@@ -11,7 +11,10 @@ class OrvantaPanelToggleHitboxButton : public juce::TextButton,
                                        public HoverFade
 {
 public:
-    OrvantaPanelToggleHitboxButton() = default;
+    /** The component name the window's hitbox goes by. */
+    static constexpr const char* componentName = "orvantaPanelToggleHitbox";
+
+    OrvantaPanelToggleHitboxButton();
 
     void animateHoverTo (float target);
     void tick (juce::uint32 nowMs);

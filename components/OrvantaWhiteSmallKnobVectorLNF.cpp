@@ -1,5 +1,7 @@
 #include "components/OrvantaWhiteSmallKnobVectorLNF.h"
 
+#include "components/Palette.h"
+
 #include <cmath>
 
 OrvantaWhiteSmallKnobVectorLNF& OrvantaWhiteSmallKnobVectorLNF::getSharedInstance()
@@ -20,7 +22,7 @@ void OrvantaWhiteSmallKnobVectorLNF::drawRotarySlider (juce::Graphics& g, int x,
     const auto cy = static_cast<float> (y) + static_cast<float> (height) * 0.5f;
     const auto r = size * 0.5f;
 
-    g.setColour (juce::Colour (discArgb));
+    g.setColour (juce::Colour (Palette::lightGrey));
     g.fillEllipse (cx - r, cy - r, size, size);
 
     // Screen angles grow clockwise with y pointing down; the middle of the range points straight up.
@@ -28,7 +30,7 @@ void OrvantaWhiteSmallKnobVectorLNF::drawRotarySlider (juce::Graphics& g, int x,
                        - (rotaryStartAngle + rotaryEndAngle) * 0.5f - juce::MathConstants<float>::halfPi;
     const auto d = r * dotRadiusRatio;
 
-    g.setColour (juce::Colour (dotArgb));
+    g.setColour (juce::Colour (Palette::surfaceDark));
     g.fillEllipse (cx + std::cos (angle) * dotDistanceRatio * r - d,
                    cy + std::sin (angle) * dotDistanceRatio * r - d, 2.0f * d, 2.0f * d);
 }

@@ -7,9 +7,6 @@
 class OrvantaWhiteSmallKnobVectorLNF : public juce::LookAndFeel_V4
 {
 public:
-    static constexpr juce::uint32 discArgb = 0xFFE6E7E8;
-    static constexpr juce::uint32 dotArgb = 0xFF2D2D2D;
-
     /** The process-wide instance. Made on first use: LookAndFeel's constructor relies on other
         statics, so it cannot be built while the library loads. */
     static OrvantaWhiteSmallKnobVectorLNF& getSharedInstance();

@@ -2,6 +2,7 @@
 
 #include "components/EmbeddedFonts.h"
 #include "components/GlassPanel.h"
+#include "components/Palette.h"
 
 #include <optional>
 
@@ -9,14 +10,8 @@ namespace OrvDialog
 {
 namespace
 {
-constexpr juce::uint32 panelTint = 0xFF4C4C4C;
 constexpr float panelCornerRadius = 12.0f;
-constexpr juce::uint32 currentRowColour = 0xFF1C1C1C;
-constexpr juce::uint32 hoverRowColour = 0xFF8E8E8E;
 constexpr juce::uint8 hoverRowAlpha = 0xD9;
-constexpr juce::uint32 disabledTextColour = 0xFF1C1C1C;
-constexpr juce::uint32 scrollThumbColour = 0x80FFFFFF;
-constexpr juce::uint32 scrollTrackColour = 0xFF383838;
 constexpr float rowCornerRadius = 12.0f;
 
 constexpr float headerFontHeight = 18.0f;
@@ -66,8 +61,8 @@ PresetCalloutContent::PresetCalloutContent (std::vector<PresetMenuRow> rows,
     list.setRowHeight (rowHeight);
     list.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
     list.setColour (juce::ListBox::outlineColourId, juce::Colours::transparentBlack);
-    list.getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, juce::Colour (scrollThumbColour));
-    list.getVerticalScrollBar().setColour (juce::ScrollBar::trackColourId, juce::Colour (scrollTrackColour));
+    list.getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, juce::Colour (Palette::scrollThumb));
+    list.getVerticalScrollBar().setColour (juce::ScrollBar::trackColourId, juce::Colour (Palette::surfaceMid));
 
     allRows = visibleRows;
 
@@ -252,7 +247,7 @@ void PresetCalloutContent::resized()
 
 void PresetCalloutContent::paint (juce::Graphics& g)
 {
-    auto style = makeCalloutPanelStyle (juce::Colour (panelTint));
+    auto style = makeCalloutPanelStyle (juce::Colour (Palette::surfaceLight));
     style.cornerRadius = panelCornerRadius;
     paintGlassPanel (g, getLocalBounds().toFloat(), style);
 }
@@ -281,9 +276,9 @@ void PresetCalloutContent::paintListBoxItem (int row, juce::Graphics& g, int wid
         std::optional<juce::Colour> background;
 
         if (dark)
-            background = juce::Colour (currentRowColour);
+            background = juce::Colour (Palette::surfaceDarkest);
         else if (row == list.hoveredRow)
-            background = juce::Colour (hoverRowColour).withAlpha (hoverRowAlpha);
+            background = juce::Colour (Palette::midGrey).withAlpha (hoverRowAlpha);
 
         if (background.has_value())
         {
@@ -346,7 +341,7 @@ void PresetCalloutContent::paintListBoxItem (int row, juce::Graphics& g, int wid
         case PresetMenuRow::deleteCurrentPreset:
         {
             g.setFont (makeMontserratMediumFallbackFont (rowFontHeight));
-            g.setColour (canDeleteCurrent ? juce::Colours::white : juce::Colour (disabledTextColour));
+            g.setColour (canDeleteCurrent ? juce::Colours::white : juce::Colour (Palette::surfaceDarkest));
             drawRowText (g, "Delete Current Preset", textLeft, textWidth, height);
             break;
         }

@@ -32,9 +32,7 @@ void ShowOnceCallback::operator() (int result) const
     if (done == nullptr || done->exchange (true))
         return;
 
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-
-    if (mm == nullptr)
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
         return;
 
     // The delivery runs from its own copy: it destroys the host, and with it the button or handler
@@ -42,7 +40,7 @@ void ShowOnceCallback::operator() (int result) const
     auto delivery = dispatch;
     delivery.result = result;
 
-    if (mm->isThisTheMessageThread())
+    if (juce::MessageManager::existsAndIsCurrentThread())
         delivery.deliver (result);
     else
         juce::MessageManager::callAsync ([delivery = std::move (delivery)] { delivery.deliver (delivery.result); });
@@ -56,9 +54,7 @@ void FinishHandler::operator()() const
 
 void showModal (DialogStack* editor, std::unique_ptr<OrvModalContent> content, AttachFunction attach, ResultCallback onResult)
 {
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-
-    if (editor == nullptr || content == nullptr || mm == nullptr || ! mm->isThisTheMessageThread())
+    if (editor == nullptr || content == nullptr || ! juce::MessageManager::existsAndIsCurrentThread())
         return;
 
     auto* contentPointer = content.get();

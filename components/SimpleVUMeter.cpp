@@ -1,5 +1,6 @@
 #include "components/SimpleVUMeter.h"
 
+#include "components/Palette.h"
 #include "components/WidgetHelpers.h"
 
 #include <cmath>
@@ -130,7 +131,7 @@ void SimpleVUMeter::paint (juce::Graphics& g)
     const auto w = static_cast<float> (getWidth());
     const auto h = static_cast<float> (getHeight());
 
-    g.setColour (juce::Colour (backgroundArgb));
+    g.setColour (juce::Colour (Palette::surfaceDark));
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, cornerRadius);
 
     auto level = displayLevel;
@@ -165,7 +166,7 @@ void SimpleVUMeter::paint (juce::Graphics& g)
     {
         juce::Graphics::ScopedSaveState red (g);
         g.reduceClipRegion (juce::Rectangle<float> (0.0f, 0.0f, w, redTopPixels).getSmallestIntegerContainer());
-        g.setColour (juce::Colour (redArgb));
+        g.setColour (juce::Colour (Palette::meterRed));
         g.fillPath (bar);
     }
 

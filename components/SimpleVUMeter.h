@@ -24,8 +24,6 @@ public:
     static constexpr int silentUpdatesToZero = 3;
     static constexpr float redTopPixels = 16.0f;
     static constexpr float cornerRadius = 3.0f;
-    static constexpr juce::uint32 backgroundArgb = 0xFF2D2D2D;
-    static constexpr juce::uint32 redArgb = 0xFFC01C2C;
 
     SimpleVUMeter();
 

@@ -1,6 +1,7 @@
 #include "components/TextInputContent.h"
 
 #include "components/EmbeddedFonts.h"
+#include "components/Palette.h"
 
 namespace OrvDialog
 {
@@ -8,11 +9,7 @@ namespace
 {
 constexpr int titleRowMaxHeight = 48;
 constexpr int messageMaxHeight = 40;
-
-constexpr juce::uint32 fieldTextArgb = 0xFFFFFFFF;
-constexpr juce::uint32 fieldHighlightArgb = 0x42D368AC;
-constexpr juce::uint32 caretArgb = 0xFFD368AC;
-constexpr juce::uint32 scrollThumbArgb = 0x80FFFFFF;
+constexpr juce::uint8 fieldHighlightAlpha = 0x42;
 } // namespace
 
 TextInputContent::TextInputContent (const juce::String& title, const juce::String& message, const juce::String& initialText)
@@ -29,15 +26,15 @@ TextInputContent::TextInputContent (const juce::String& title, const juce::Strin
     // which would wipe out whatever the user typed in between.
     textField.setText (initialText, false);
     textField.setJustification (juce::Justification::centred);
-    textField.setColour (juce::TextEditor::backgroundColourId, juce::Colour::fromString ("FF2d2d2d"));
-    textField.setColour (juce::TextEditor::textColourId, juce::Colour (fieldTextArgb));
+    textField.setColour (juce::TextEditor::backgroundColourId, juce::Colour (Palette::surfaceDark));
+    textField.setColour (juce::TextEditor::textColourId, juce::Colours::white);
     textField.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
     textField.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
-    textField.setColour (juce::TextEditor::highlightColourId, juce::Colour (fieldHighlightArgb));
+    textField.setColour (juce::TextEditor::highlightColourId, juce::Colour (Palette::accent).withAlpha (fieldHighlightAlpha));
     textField.setColour (juce::TextEditor::highlightedTextColourId, juce::Colours::white);
-    textField.setColour (juce::CaretComponent::caretColourId, juce::Colour (caretArgb));
-    textField.setColour (juce::ScrollBar::thumbColourId, juce::Colour (scrollThumbArgb));
-    textField.setColour (juce::ScrollBar::trackColourId, juce::Colour::fromString ("FF383838"));
+    textField.setColour (juce::CaretComponent::caretColourId, juce::Colour (Palette::accent));
+    textField.setColour (juce::ScrollBar::thumbColourId, juce::Colour (Palette::scrollThumb));
+    textField.setColour (juce::ScrollBar::trackColourId, juce::Colour (Palette::surfaceMid));
     textField.setPopupMenuEnabled (true);
 
     addDialogButton (confirmButton, "CONFIRM");

@@ -11,13 +11,6 @@ inline bool isOn (const juce::RangedAudioParameter* parameter)
     return parameter != nullptr && parameter->getValue() > 0.5f;
 }
 
-/** Work that touches components, call-outs or the message queue runs only here. */
-inline bool isOnMessageThread()
-{
-    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
-    return manager != nullptr && manager->isThisTheMessageThread();
-}
-
 /** Channel counts of the processor's first input and output bus; 0 for a bus it does not have. */
 struct MainBusChannels
 {

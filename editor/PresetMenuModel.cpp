@@ -214,8 +214,7 @@ bool presetFileExists (const PresetManager* presetManager, const juce::String& p
     if (presetManager == nullptr || presetId.isEmpty())
         return false;
 
-    const auto file = presetManager->getPresetFileForId (presetId);
-    return file.getFullPathName().isNotEmpty() && file.existsAsFile();
+    return PresetFile::isRegularFile (presetManager->getPresetFileForId (presetId));
 }
 
 bool presetIdNamesItsOwnFile (const PresetManager* presetManager, const juce::String& presetId)
@@ -223,9 +222,7 @@ bool presetIdNamesItsOwnFile (const PresetManager* presetManager, const juce::St
     if (! presetFileExists (presetManager, presetId))
         return false;
 
-    const auto ownFile = presetManager->getPresetsRoot().getChildFile (presetId.trim().replace ("\\", "/")
-                                                                        + PresetFile::fileExtension);
-    return presetManager->getPresetFileForId (presetId) == ownFile;
+    return presetManager->getPresetFileForId (presetId) == presetManager->fileBelowRootForId (presetId);
 }
 
 juce::String findFallbackPresetId (const PresetManager* presetManager, const std::vector<PresetListEntry>& presetList)

@@ -9,9 +9,6 @@
 
 namespace
 {
-constexpr juce::uint32 transparentBlack = 0x00000000;
-constexpr juce::uint32 opaqueBlack = 0xFF000000;
-constexpr juce::uint32 opaqueWhite = 0xFFFFFFFF;
 constexpr float topBarCornerRadius = 12.0f;
 constexpr float versionFontHeight = 16.0f;
 constexpr const char* versionText = "BRUNOLIX v1.2.3";
@@ -97,14 +94,44 @@ RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (Ruve
     infoKeyListener = std::make_unique<InfoKeyListener> (this);
     addKeyListener (infoKeyListener.get());
 
+    loadImages();
+
+    // Children stack in the order they are added, and the slot mirror starts from the slot the top
+    // bar selects: the steps keep this order.
+    buildPedalKnobs();
+    buildFadersAndMeters();
+    buildLedAndFootswitch();
+    buildPanels();
+    buildAdvancedPanel();
+    buildTopBar();
+    buildOverlays();
+    buildSlotMirror();
+
+    // Bus counts
+    const auto channels = EditorHelpers::mainBusChannels (p);
+    numInputChannels = channels.in;
+    numOutputChannels = channels.out;
+    updateChannelModeButton();
+
+    setSize (editorWidth, editorHeight);
+    syncParameterDrivenUi();
+
+    lastMeterPullMs = millisecondClock();
+    startTimer (timerIntervalMs);
+    timerCallback();
+}
+
+//==============================================================================
+void RuvellesBrunolixAudioProcessorEditor::loadImages()
+{
     backgroundImage = loadEmbeddedImage ("RUVELLES_BG_png");
     ledImage = loadEmbeddedImage ("BRU_RUVELLES_OD_LED_png");
     knobImage = loadEmbeddedImage ("TAV_RUVELLES_OD_KNOB_png");
     bypassSwitchImage = loadEmbeddedImage ("TAV_RUVELLES_CMP_TOGGLE_png");
+}
 
-    auto& tree = p.parameters;
-
-    // Pedal knobs
+void RuvellesBrunolixAudioProcessorEditor::buildPedalKnobs()
+{
     const std::tuple<InteractiveSlider&, std::unique_ptr<SliderAttachment>&, const char*> pedalKnobs[] {
         { driveKnob, driveAttachment, ParamIDs::drive },
         { levelKnob, levelAttachment, ParamIDs::level },
@@ -115,11 +142,13 @@ RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (Ruve
     for (const auto& [knob, attachment, parameterId] : pedalKnobs)
     {
         setupMainKnob (knob);
-        attachment = makeSliderAttachment (tree, parameterId, knob);
+        attachment = makeSliderAttachment (audioProcessor.parameters, parameterId, knob);
         setDefaultOnDoubleClick (knob, parameterId);
     }
+}
 
-    // Faders, with their meters behind them
+void RuvellesBrunolixAudioProcessorEditor::buildFadersAndMeters()
+{
     const std::tuple<IOVerticalSlider&, std::unique_ptr<SliderAttachment>&, const char*> faders[] {
         { inputSlider, inputGainAttachment, ParamIDs::inputGain },
         { outputSlider, outputGainAttachment, ParamIDs::outputGain },
@@ -129,7 +158,7 @@ RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (Ruve
     {
         addAndMakeVisible (fader);
         fader.resetThumbSize();
-        attachment = makeSliderAttachment (tree, parameterId, fader);
+        attachment = makeSliderAttachment (audioProcessor.parameters, parameterId, fader);
     }
 
     addAndMakeVisible (inputMeter);
@@ -140,8 +169,10 @@ RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (Ruve
                            [this] { return transportActiveCopy; });
     outputMeter.setSources ([this] { return audioProcessor.outputMeterLevel.load (std::memory_order_relaxed); },
                             [this] { return transportActiveCopy; });
+}
 
-    // LED and footswitch
+void RuvellesBrunolixAudioProcessorEditor::buildLedAndFootswitch()
+{
     addAndMakeVisible (bypassLed);
     bypassLed.setImage (ledImage);
     bypassLed.setInterceptsMouseClicks (false, false);
@@ -149,9 +180,12 @@ RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (Ruve
     addAndMakeVisible (bypassSwitch);
     bypassSwitch.setImages (bypassSwitchImage);
     bypassSwitch.drawOnlyWhenDown = true;
-    bypassAttachment = makeButtonAttachment (tree, ParamIDs::bypassOn, bypassSwitch);
+    bypassAttachment = makeButtonAttachment (audioProcessor.parameters, ParamIDs::bypassOn, bypassSwitch);
+}
 
-    // Panels, hidden until asked for
+void RuvellesBrunolixAudioProcessorEditor::buildPanels()
+{
+    // Hidden until asked for
     for (auto* panel : { &advancedPanel, &infoPanel })
     {
         addAndMakeVisible (*panel);
@@ -163,13 +197,12 @@ RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (Ruve
     panelToggleHitbox.setButtonText ({});
     for (auto colourId : { juce::TextButton::buttonColourId, juce::TextButton::buttonOnColourId,
                            juce::TextButton::textColourOffId, juce::TextButton::textColourOnId })
-        panelToggleHitbox.setColour (colourId, juce::Colour (transparentBlack));
+        panelToggleHitbox.setColour (colourId, juce::Colours::transparentBlack);
     panelToggleHitbox.setWantsKeyboardFocus (false);
     hitboxLookAndFeel = std::make_unique<OrvantaHitboxLNF>();
     panelToggleHitbox.setLookAndFeel (hitboxLookAndFeel.get());
     panelToggleHitbox.onClick = [this] { toggleInfoPanel(); };
 
-    // Info panel
     for (auto* button : { &manualButton, &websiteButton, &shortcutsButton })
     {
         infoPanel.addAndMakeVisible (*button);
@@ -183,8 +216,12 @@ RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (Ruve
     shortcutsButton.getProperties().set ("role", "shortcut");
     shortcutsButton.setButtonText ("SHORTCUTS");
     updateShortcutsButton();
+}
 
-    // Advanced panel
+void RuvellesBrunolixAudioProcessorEditor::buildAdvancedPanel()
+{
+    auto& tree = audioProcessor.parameters;
+
     advancedPanel.addAndMakeVisible (channelModeButton);
     channelModeButton.addListener (this);
     channelModeButton.setClickingTogglesState (true);
@@ -204,29 +241,7 @@ RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (Ruve
     polarityAttachment = makeButtonAttachment (tree, ParamIDs::wetPolarity, polarityButton);
 
     advancedPanel.addAndMakeVisible (msDelayControl);
-    msDelayControl.bind (
-        [this]
-        {
-            if (auto* parameter = audioProcessor.parameters.getParameter (ParamIDs::delayMs))
-                return parameter->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter->getValue()));
-            return 0.0f;
-        },
-        [this] (float ms)
-        {
-            if (auto* parameter = audioProcessor.parameters.getParameter (ParamIDs::delayMs))
-                parameter->setValueNotifyingHost (parameter->convertTo0to1 (
-                    juce::jlimit (0.0f, MsDelayForPhaseControl::maxDelayMs, ms)));
-        },
-        [this]
-        {
-            if (auto* parameter = audioProcessor.parameters.getParameter (ParamIDs::delayMs))
-                parameter->beginChangeGesture();
-        },
-        [this]
-        {
-            if (auto* parameter = audioProcessor.parameters.getParameter (ParamIDs::delayMs))
-                parameter->endChangeGesture();
-        });
+    bindDelayControl();
 
     advancedPanel.addAndMakeVisible (filterPlacementButton);
     filterPlacementButton.addListener (this);
@@ -235,6 +250,47 @@ RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (Ruve
     filterPlacementButton.setAutoContrastText (true);
     filterPlacementAttachment = makeButtonAttachment (tree, ParamIDs::filterPlacement, filterPlacementButton);
 
+    buildSmallKnobs();
+
+    advancedPanel.addAndMakeVisible (versionLabel);
+    versionLabel.setText (versionText, juce::dontSendNotification);
+    versionLabel.setFont (makeMontserratBoldFont (versionFontHeight));
+    versionLabel.setColour (juce::Label::textColourId, juce::Colours::white);
+    versionLabel.setJustificationType (juce::Justification::centred);
+    versionLabel.setEditable (false, false);
+}
+
+void RuvellesBrunolixAudioProcessorEditor::bindDelayControl()
+{
+    const auto delay = [this] { return audioProcessor.parameters.getParameter (ParamIDs::delayMs); };
+
+    msDelayControl.bind (
+        [delay]
+        {
+            if (auto* parameter = delay())
+                return parameter->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter->getValue()));
+            return 0.0f;
+        },
+        [delay] (float ms)
+        {
+            if (auto* parameter = delay())
+                parameter->setValueNotifyingHost (parameter->convertTo0to1 (
+                    juce::jlimit (0.0f, MsDelayForPhaseControl::maxDelayMs, ms)));
+        },
+        [delay]
+        {
+            if (auto* parameter = delay())
+                parameter->beginChangeGesture();
+        },
+        [delay]
+        {
+            if (auto* parameter = delay())
+                parameter->endChangeGesture();
+        });
+}
+
+void RuvellesBrunolixAudioProcessorEditor::buildSmallKnobs()
+{
     // The small knobs take their first value silently: a notification still pending when the
     // attachment binds would write the parameter's own value back to the host.
     struct SmallKnob
@@ -264,7 +320,7 @@ RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (Ruve
             small.knob.setSkewFactorFromMidPoint (small.midPoint);
         small.knob.setValue (small.initial, juce::dontSendNotification);
         small.knob.setTextValueSuffix (small.suffix);
-        small.attachment = makeSliderAttachment (tree, small.parameterId, small.knob);
+        small.attachment = makeSliderAttachment (audioProcessor.parameters, small.parameterId, small.knob);
         setDefaultOnDoubleClick (small.knob, small.parameterId);
         advancedPanel.addAndMakeVisible (small.knob);
         attachKnobOverlay (small.overlay, small.knob, small.caption, small.displayKind);
@@ -277,15 +333,10 @@ RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (Ruve
         small.knob.onValueChange = [&overlay] { overlay.updateValueText(); };
         small.knob.onDragEnd = [this, &overlay] { overlay.endValueDisplay (millisecondClock()); };
     }
+}
 
-    advancedPanel.addAndMakeVisible (versionLabel);
-    versionLabel.setText (versionText, juce::dontSendNotification);
-    versionLabel.setFont (makeMontserratBoldFont (versionFontHeight));
-    versionLabel.setColour (juce::Label::textColourId, juce::Colours::white);
-    versionLabel.setJustificationType (juce::Justification::centred);
-    versionLabel.setEditable (false, false);
-
-    // Top bar
+void RuvellesBrunolixAudioProcessorEditor::buildTopBar()
+{
     addTopBarButton (previousPresetButton, false);
     addTopBarButton (nextPresetButton, false);
     for (auto* arrow : { &previousPresetButton, &nextPresetButton })
@@ -300,7 +351,7 @@ RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (Ruve
 
     addTopBarButton (slotAButton, false);
     addTopBarButton (slotBButton, false);
-    const auto isA = p.isStateA.load();
+    const auto isA = audioProcessor.isStateA.load();
     slotAButton.setSelected (isA);
     slotBButton.setSelected (! isA);
     currentSlot = isA ? 0 : 1;
@@ -323,22 +374,26 @@ RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (Ruve
     presetDisplayButton.setRoundedCorners (false, false, false, false);
     previousPresetButton.setRoundedCorners (true, false, false, true);
     nextPresetButton.setRoundedCorners (false, true, true, false);
+}
 
-    // Overlays
+void RuvellesBrunolixAudioProcessorEditor::buildOverlays()
+{
     addChildComponent (bypassDimOverlay);
     bypassDimOverlay.setInterceptsMouseClicks (false, false);
-    bypassDimOverlay.colour = juce::Colour (opaqueBlack);
+    bypassDimOverlay.colour = juce::Colours::black;
     bypassDimOverlay.cornerRadius = 0.0f;
 
     addChildComponent (presetLoadFlash);
-    presetLoadFlash.colour = juce::Colour (opaqueWhite);
+    presetLoadFlash.colour = juce::Colours::white;
     presetLoadFlash.cornerRadius = 0.0f;
     presetLoadFlash.roundTopLeft = presetLoadFlash.roundTopRight = false;
     presetLoadFlash.roundBottomRight = presetLoadFlash.roundBottomLeft = false;
 
     addChildComponent (buttonFlash);
+}
 
-    // Slot mirror
+void RuvellesBrunolixAudioProcessorEditor::buildSlotMirror()
+{
     for (auto& entry : slotCache)
     {
         entry.loaded = false;
@@ -356,19 +411,6 @@ RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (Ruve
     }
 
     updatePresetDisplay();
-
-    // Bus counts
-    const auto channels = EditorHelpers::mainBusChannels (p);
-    numInputChannels = channels.in;
-    numOutputChannels = channels.out;
-    updateChannelModeButton();
-
-    setSize (editorWidth, editorHeight);
-    syncParameterDrivenUi();
-
-    lastMeterPullMs = millisecondClock();
-    startTimer (timerIntervalMs);
-    timerCallback();
 }
 
 //==============================================================================

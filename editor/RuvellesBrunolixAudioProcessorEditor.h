@@ -102,14 +102,18 @@ public:
     void componentBeingDeleted (juce::Component& component) override;
 
     /** Watches mouse-downs anywhere on the desktop while the info panel is open, so that a click
-        outside the panel closes it. */
-    class OrvantaGlobalMouseCloser : public juce::MouseListener
+        outside the panel closes it. The desktop hears only this process's windows; a click on a
+        window of the host that is not one of them shows as the keyboard focus leaving the plug-in,
+        which the closer hears too. */
+    class OrvantaGlobalMouseCloser : public juce::MouseListener,
+                                     public juce::FocusChangeListener
     {
     public:
         explicit OrvantaGlobalMouseCloser (RuvellesBrunolixAudioProcessorEditor* editorToClose);
         ~OrvantaGlobalMouseCloser() override;
 
         void mouseDown (const juce::MouseEvent& event) override;
+        void globalFocusChanged (juce::Component* focusedComponent) override;
 
         juce::Component::SafePointer<RuvellesBrunolixAudioProcessorEditor> editor;
     };
@@ -189,7 +193,6 @@ public:
     void refreshPresetList();
     /** Reads the list again when preset files were added, removed or changed since it was read. */
     void refreshPresetListIfFilesChanged();
-    juce::String readPresetFolderSignature() const;
     PresetMenuModel buildPresetMenuModel() const;
     bool presetFileExists (const juce::String& presetId) const;
     juce::String findFallbackPresetId();
@@ -353,6 +356,22 @@ public:
     std::function<void (const juce::URL&)> openWebPage { [] (const juce::URL& url) { url.launchInDefaultBrowser(); } };
 
 private:
+    // The constructor's steps, in the order it runs them.
+    void loadImages();
+    void buildPedalKnobs();
+    void buildFadersAndMeters();
+    void buildLedAndFootswitch();
+    void buildPanels();
+    void buildAdvancedPanel();
+    void bindDelayControl();
+    void buildSmallKnobs();
+    void buildTopBar();
+    void buildOverlays();
+    void buildSlotMirror();
+
+    /** Copies a slot's baseline, dirty flag and baseline flag from the processor into the mirror. */
+    void mirrorProcessorBaseline (int slot);
+
     // Starts the timer while the window shows and stops it while it does not.
     void followShowingState();
     void watchAncestors();
@@ -362,6 +381,10 @@ private:
     /** Closes the info panel after a click outside it, once per click however many listeners see it;
         true when the click was one of those. */
     bool closeInfoPanelAfterOutsideClick (const juce::MouseEvent& event);
+    /** Closes the info panel once the keyboard focus has gone to a window outside the plug-in. */
+    void closeInfoPanelAfterFocusLeft();
+    /** The plug-in's window, or a control inside the editor (its call-outs included), has the keys. */
+    bool holdsKeyboardFocus() const;
 
     std::vector<juce::Component::SafePointer<juce::Component>> watchedAncestors;
 

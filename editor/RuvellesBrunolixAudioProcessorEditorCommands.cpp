@@ -6,7 +6,6 @@ constexpr float clickFlashStrength = 0.4f;
 constexpr int flashRiseMs = 60;
 constexpr int flashFallMs = 260;
 constexpr float defaultFlashCornerRadius = 12.0f;
-constexpr juce::uint32 clickFlashArgb = 0xFFFFFFFF;
 } // namespace
 
 //==============================================================================
@@ -43,7 +42,7 @@ void RuvellesBrunolixAudioProcessorEditor::buttonClicked (juce::Button* button)
 
         // The option lives in the host's project: without this a host would not know the project
         // changed, and a project saved with shortcuts off could come back with them on.
-        audioProcessor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
+        audioProcessor.notifyStateEdited();
     }
     else if (button == &limiterModeButton)
     {
@@ -178,7 +177,7 @@ bool InfoKeyListener::keyPressed (const juce::KeyPress& key, juce::Component*)
 void RuvellesBrunolixAudioProcessorEditor::flashButton (juce::Component* button, float strength)
 {
     if (button != nullptr)
-        flashOver (*button, juce::Colour (clickFlashArgb), strength, 1);
+        flashOver (*button, juce::Colours::white, strength, 1);
 }
 
 void RuvellesBrunolixAudioProcessorEditor::flashOver (juce::Component& target, juce::Colour colour, float strength,

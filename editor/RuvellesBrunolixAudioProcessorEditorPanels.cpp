@@ -1,10 +1,11 @@
 #include "editor/RuvellesBrunolixAudioProcessorEditor.h"
 
-#include "editor/EditorHelpers.h"
-
 namespace
 {
 constexpr int panelFadeMs = 200;
+/** A window manager takes the focus from the window for a moment on a click into an embedded editor,
+    and hands it back; only focus still elsewhere after this long has left the plug-in. */
+constexpr int focusSettleMs = 150;
 
 /** Fades a panel in from transparent. JUCE's fadeIn leaves a panel that is already visible at full
     opacity as it is, so the panel starts transparent before it becomes visible. */
@@ -61,14 +62,18 @@ void RuvellesBrunolixAudioProcessorEditor::setAdvancedPanelOpen (bool open)
 
 void RuvellesBrunolixAudioProcessorEditor::setGlobalMouseCloserActive (bool active)
 {
+    auto& desktop = juce::Desktop::getInstance();
+
     if (active && ! globalMouseCloserRegistered)
     {
-        juce::Desktop::getInstance().addGlobalMouseListener (&globalMouseCloser);
+        desktop.addGlobalMouseListener (&globalMouseCloser);
+        desktop.addFocusChangeListener (&globalMouseCloser);
         globalMouseCloserRegistered = true;
     }
     else if (! active && globalMouseCloserRegistered)
     {
-        juce::Desktop::getInstance().removeGlobalMouseListener (&globalMouseCloser);
+        desktop.removeGlobalMouseListener (&globalMouseCloser);
+        desktop.removeFocusChangeListener (&globalMouseCloser);
         globalMouseCloserRegistered = false;
     }
 }
@@ -105,6 +110,28 @@ bool RuvellesBrunolixAudioProcessorEditor::closeInfoPanelAfterOutsideClick (cons
     return true;
 }
 
+bool RuvellesBrunolixAudioProcessorEditor::holdsKeyboardFocus() const
+{
+    if (hasKeyboardFocus (true))
+        return true;
+
+    auto* peer = getPeer();
+    return peer != nullptr && peer->isFocused();
+}
+
+void RuvellesBrunolixAudioProcessorEditor::closeInfoPanelAfterFocusLeft()
+{
+    if (isClosing || ! infoPanel.isVisible() || dialogCount > 0 || holdsKeyboardFocus())
+        return;
+
+    juce::Timer::callAfterDelay (focusSettleMs, [safe = juce::Component::SafePointer<RuvellesBrunolixAudioProcessorEditor> (this)]
+                                 {
+                                     if (safe != nullptr && ! safe->isClosing && safe->infoPanel.isVisible()
+                                         && safe->dialogCount == 0 && ! safe->holdsKeyboardFocus())
+                                         safe->toggleInfoPanel();
+                                 });
+}
+
 void RuvellesBrunolixAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
 {
     if (closeInfoPanelAfterOutsideClick (event) || event.eventComponent != this)
@@ -120,6 +147,12 @@ void RuvellesBrunolixAudioProcessorEditor::OrvantaGlobalMouseCloser::mouseDown (
 {
     if (editor != nullptr)
         editor->closeInfoPanelAfterOutsideClick (event);
+}
+
+void RuvellesBrunolixAudioProcessorEditor::OrvantaGlobalMouseCloser::globalFocusChanged (juce::Component*)
+{
+    if (editor != nullptr)
+        editor->closeInfoPanelAfterFocusLeft();
 }
 
 //==============================================================================
@@ -174,23 +207,45 @@ void RuvellesBrunolixAudioProcessorEditor::releaseMenuHoverLock()
 
 void RuvellesBrunolixAudioProcessorEditor::dismissCallout (juce::Component::SafePointer<juce::Component>& callout)
 {
-    if (EditorHelpers::isOnMessageThread())
-    {
-        if (auto* box = dynamic_cast<juce::CallOutBox*> (callout.getComponent()))
-        {
-            juce::Desktop::getInstance().getAnimator().cancelAnimation (box, true);
-            box->removeComponentListener (this);
-            box->setLookAndFeel (nullptr);
-            box->dismiss(); // posts the call-out's own dismiss command
-        }
-    }
-
+    const auto safeBox = callout;
+    auto* box = dynamic_cast<juce::CallOutBox*> (callout.getComponent());
     callout = nullptr;
+
+    if (box == nullptr)
+        return;
+
+    // The box stops fading, drops the shared look and closes.
+    const auto letGo = [] (juce::CallOutBox& b)
+    {
+        juce::Desktop::getInstance().getAnimator().cancelAnimation (&b, true);
+        b.setLookAndFeel (nullptr);
+        b.dismiss(); // posts the call-out's own dismiss command
+    };
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        box->removeComponentListener (this);
+        letGo (*box);
+    }
+    else if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+    {
+        // A teardown on another thread. The box is a child of this window, whose base destructor
+        // tells the box's listeners about its new parent from this thread a moment later: this
+        // window stops being one of them now, or the box would call into it half destroyed, and
+        // again after its deletion when the box goes. Closing the box is left to the message
+        // thread; the look the box draws with lives until then.
+        box->removeComponentListener (this);
+        juce::MessageManager::callAsync ([safeBox, look = calloutLookAndFeel, letGo]
+                                         {
+                                             if (auto* b = dynamic_cast<juce::CallOutBox*> (safeBox.getComponent()))
+                                                 letGo (*b);
+                                         });
+    }
 }
 
 void RuvellesBrunolixAudioProcessorEditor::closePresetMenu()
 {
-    const auto onMessageThread = EditorHelpers::isOnMessageThread();
+    const auto onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
     dismissCallout (presetMenu);
 
     if (onMessageThread && ! isClosing)

@@ -2,6 +2,7 @@
 
 #include "components/ConfirmContent.h"
 #include "components/PresetNameContent.h"
+#include "engine/PresetFile.h"
 #include "engine/PresetManager.h"
 
 namespace
@@ -41,7 +42,7 @@ SaveErrorText saveErrorText (int code)
     folder, and never below the factory folder. */
 bool isDeletablePresetFile (const PresetManager& manager, const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    if (! PresetFile::isRegularFile (file))
         return false;
 
     if (file.isAChildOf (manager.getFactoryFolder()))

@@ -59,39 +59,38 @@ struct PresetMenuPlacer
 //==============================================================================
 void RuvellesBrunolixAudioProcessorEditor::refreshPresetList()
 {
-    if (presetManager == nullptr)
-        return;
-
-    presetList = ::buildPresetList (presetManager->getAllPresetIds());
-    presetListSignature = readPresetFolderSignature();
-    presetListLoaded = true;
-}
-
-juce::String RuvellesBrunolixAudioProcessorEditor::readPresetFolderSignature() const
-{
-    if (presetManager == nullptr)
-        return {};
-
-    // Names and modification times: enough to see a preset added, removed, renamed or replaced by
-    // another program, at the cost of one folder walk, and only when the list is about to be used.
-    juce::StringArray lines;
-    const auto& root = presetManager->getPresetsRoot();
-
-    for (const auto& file : root.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, true,
-                                                 juce::String ("*") + PresetFile::fileExtension,
-                                                 juce::File::FollowSymlinks::noCycles))
-        if (PresetManager::isValidUtf8Path (file))
-                lines.add (file.getRelativePathFrom (root) + "|"
-                       + juce::String (file.getLastModificationTime().toMilliseconds()));
-
-    lines.sort (false);
-    return lines.joinIntoString ("\n");
+    presetListLoaded = false;
+    refreshPresetListIfFilesChanged();
 }
 
 void RuvellesBrunolixAudioProcessorEditor::refreshPresetListIfFilesChanged()
 {
-    if (! presetListLoaded || readPresetFolderSignature() != presetListSignature)
-        refreshPresetList();
+    if (presetManager == nullptr)
+        return;
+
+    // One walk serves both: its ids and modification times are enough to see a preset added,
+    // removed, renamed or replaced by another program, and its ids are the list.
+    const auto found = presetManager->findPresetFiles();
+
+    juce::StringArray ids, lines;
+    ids.ensureStorageAllocated ((int) found.size());
+    lines.ensureStorageAllocated ((int) found.size());
+
+    for (const auto& preset : found)
+    {
+        ids.add (preset.id);
+        lines.add (preset.id + "|" + juce::String (preset.modified.toMilliseconds()));
+    }
+
+    lines.sort (false);
+    auto signature = lines.joinIntoString ("\n");
+
+    if (presetListLoaded && signature == presetListSignature)
+        return;
+
+    presetList = ::buildPresetList (ids);
+    presetListSignature = std::move (signature);
+    presetListLoaded = true;
 }
 
 PresetMenuModel RuvellesBrunolixAudioProcessorEditor::buildPresetMenuModel() const
@@ -124,10 +123,9 @@ juce::File RuvellesBrunolixAudioProcessorEditor::resolvePresetFile (const juce::
 
     if (text.isNotEmpty() && ! text.containsChar ('/') && ! text.containsChar ('\\'))
     {
-        const auto& root = presetManager->getPresetsRoot();
-        const auto rootFile = root.getChildFile (text + PresetFile::fileExtension);
+        const auto rootFile = presetManager->fileBelowRootForId (text);
 
-        if (rootFile.getParentDirectory() == root && rootFile.existsAsFile())
+        if (rootFile.getParentDirectory() == presetManager->getPresetsRoot() && PresetFile::isRegularFile (rootFile))
             return rootFile;
     }
 
@@ -294,23 +292,24 @@ void RuvellesBrunolixAudioProcessorEditor::loadPreset (const juce::String& reque
 
     auto file = resolvePresetFile (id);
 
-    if (! file.existsAsFile() && ! id.equalsIgnoreCase (PresetManager::defaultPresetId))
+    if (! PresetFile::isRegularFile (file) && ! id.equalsIgnoreCase (PresetManager::defaultPresetId))
     {
-        if (const auto fallback = presetManager->getPresetFileForId (PresetManager::defaultPresetId); fallback.existsAsFile())
+        if (const auto fallback = presetManager->getPresetFileForId (PresetManager::defaultPresetId);
+            PresetFile::isRegularFile (fallback))
         {
             id = PresetManager::defaultPresetId;
             file = fallback;
         }
     }
 
-    if (! file.existsAsFile() && ! id.equalsIgnoreCase (rootDefaultPresetId))
+    if (! PresetFile::isRegularFile (file) && ! id.equalsIgnoreCase (rootDefaultPresetId))
     {
         // Only the default lying directly in the presets folder: a user preset named "Default" is
         // the user's own sound, never a stand-in for the factory one.
         const auto& root = presetManager->getPresetsRoot();
 
         if (const auto fallback = root.getChildFile (juce::String (rootDefaultPresetId) + PresetFile::fileExtension);
-            fallback.existsAsFile())
+            PresetFile::isRegularFile (fallback))
         {
             id = rootDefaultPresetId;
             file = fallback;
@@ -319,7 +318,7 @@ void RuvellesBrunolixAudioProcessorEditor::loadPreset (const juce::String& reque
 
     const auto slot = juce::jlimit (0, 1, currentSlot);
 
-    if (! file.existsAsFile())
+    if (! PresetFile::isRegularFile (file))
     {
         slotCache[(size_t) slot].presetId = findFallbackPresetId();
         audioProcessor.setSlotPresetName (slot, slotCache[(size_t) slot].presetId);

@@ -11,7 +11,6 @@ constexpr float bypassDimAlpha = 0.72f;
 } // namespace
 
 using EditorHelpers::isOn;
-using EditorHelpers::isOnMessageThread;
 
 //==============================================================================
 void RuvellesBrunolixAudioProcessorEditor::timerCallback()
@@ -195,7 +194,7 @@ bool RuvellesBrunolixAudioProcessorEditor::isWatchedAncestor (const juce::Compon
 //==============================================================================
 void RuvellesBrunolixAudioProcessorEditor::detachLiveCallbacks()
 {
-    if (! isOnMessageThread())
+    if (! juce::MessageManager::existsAndIsCurrentThread())
         return;
 
     stopTimer();
@@ -219,17 +218,13 @@ void RuvellesBrunolixAudioProcessorEditor::detachLiveCallbacks()
 
 RuvellesBrunolixAudioProcessorEditor::~RuvellesBrunolixAudioProcessorEditor()
 {
-    if (globalMouseCloserRegistered)
-    {
-        juce::Desktop::getInstance().removeGlobalMouseListener (&globalMouseCloser);
-        globalMouseCloserRegistered = false;
-    }
+    setGlobalMouseCloserActive (false);
 
     isClosing = true;
     inputMeter.detach();
     outputMeter.detach();
 
-    if (isOnMessageThread())
+    if (juce::MessageManager::existsAndIsCurrentThread())
     {
         cancelPendingUpdate();
         animator.cancelAllAnimations (true);
@@ -243,8 +238,10 @@ RuvellesBrunolixAudioProcessorEditor::~RuvellesBrunolixAudioProcessorEditor()
     }
     else
     {
-        presetMenu = nullptr;
-        stateMenu = nullptr;
+        // The call-outs only stop naming this window as their listener here; the message thread
+        // closes them.
+        dismissCallout (presetMenu);
+        dismissCallout (stateMenu);
         clearDialogHosts();
     }
 

@@ -124,9 +124,7 @@ void RuvellesBrunolixAudioProcessorEditor::ensureSlotBaseline (int slot)
         if (! audioProcessor.slotHasBaseline[(size_t) slot])
             audioProcessor.captureSlotBaseline (slot);
 
-        entry.values = audioProcessor.slotBaseline[(size_t) slot];
-        entry.dirty = audioProcessor.slotDirty[(size_t) slot].load();
-        entry.loaded = audioProcessor.slotHasBaseline[(size_t) slot];
+        mirrorProcessorBaseline (slot);
     }
 
     updatePresetDisplay();
@@ -137,13 +135,18 @@ void RuvellesBrunolixAudioProcessorEditor::rebaselineSlot (int slot)
     if (! isSlotIndex (slot))
         return;
 
-    auto& entry = slotCache[(size_t) slot];
-    entry.loaded = false;
+    slotCache[(size_t) slot].loaded = false;
     audioProcessor.captureSlotBaseline (slot);
+    mirrorProcessorBaseline (slot);
+    updatePresetDisplay();
+}
+
+void RuvellesBrunolixAudioProcessorEditor::mirrorProcessorBaseline (int slot)
+{
+    auto& entry = slotCache[(size_t) slot];
     entry.values = audioProcessor.slotBaseline[(size_t) slot];
     entry.dirty = audioProcessor.slotDirty[(size_t) slot].load();
     entry.loaded = audioProcessor.slotHasBaseline[(size_t) slot];
-    updatePresetDisplay();
 }
 
 void RuvellesBrunolixAudioProcessorEditor::refreshSlotPresetName (int slot)

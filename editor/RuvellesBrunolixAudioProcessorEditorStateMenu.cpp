@@ -175,10 +175,13 @@ void RuvellesBrunolixAudioProcessorEditor::closeStateMenu()
 bool RuvellesBrunolixAudioProcessorEditor::copySlotStateToClipboard (int slot)
 {
     const auto s = clampSlot (slot);
-    const auto& entry = slotCache[(size_t) s];
 
-    return StateClipboard::getInstance().copySlot (audioProcessor, s, entry.presetId, entry.dirty, entry.loaded,
-                                                   std::vector<float> (entry.values.begin(), entry.values.end()));
+    // The processor's own record: the window's mirror keeps the baseline it read when it opened, which
+    // a project the host restores meanwhile leaves behind.
+    const auto info = audioProcessor.getSlotInfo (s);
+
+    return StateClipboard::getInstance().copySlot (audioProcessor, s, info.presetId, info.dirty, info.hasBaseline,
+                                                   info.baseline);
 }
 
 bool RuvellesBrunolixAudioProcessorEditor::pasteStateIntoSlot (int slot)

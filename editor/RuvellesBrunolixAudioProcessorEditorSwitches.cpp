@@ -1,16 +1,11 @@
 #include "editor/RuvellesBrunolixAudioProcessorEditor.h"
 
+#include "components/Palette.h"
 #include "editor/EditorHelpers.h"
 
 namespace
 {
-constexpr juce::uint32 accentArgb = 0xFFD368AC;
-constexpr juce::uint32 darkFillArgb = 0xFF2D2D2D;
-constexpr juce::uint32 litFillArgb = 0xFFE6E7E8;
-constexpr juce::uint32 whiteArgb = 0xFFFFFFFF;
-constexpr juce::uint32 blackArgb = 0xFF000000;
 constexpr juce::uint8 monoFillAlpha = 140;
-constexpr juce::uint32 monoTextArgb = 0xFF8E8E8E;
 constexpr int numLimiterModes = 3;
 
 const char* const limiterTexts[numLimiterModes] { "OFF", "SAFE", "AGGRO" };
@@ -18,13 +13,14 @@ const char* const limiterTexts[numLimiterModes] { "OFF", "SAFE", "AGGRO" };
 
 RuvellesBrunolixAudioProcessorEditor::ButtonColours RuvellesBrunolixAudioProcessorEditor::toggleButtonColours (bool on)
 {
-    return { juce::Colour (on ? accentArgb : darkFillArgb), juce::Colour (whiteArgb) };
+    return { juce::Colour (on ? Palette::accent : Palette::surfaceDark), juce::Colours::white };
 }
 
 RuvellesBrunolixAudioProcessorEditor::ButtonColours RuvellesBrunolixAudioProcessorEditor::switchButtonColours (bool lit,
                                                                                                               bool darkText)
 {
-    return { juce::Colour (lit ? litFillArgb : darkFillArgb), juce::Colour (darkText ? darkFillArgb : whiteArgb) };
+    return { juce::Colour (lit ? Palette::lightGrey : Palette::surfaceDark),
+             darkText ? juce::Colour (Palette::surfaceDark) : juce::Colours::white };
 }
 
 void RuvellesBrunolixAudioProcessorEditor::updateChannelModeButton()
@@ -43,8 +39,8 @@ void RuvellesBrunolixAudioProcessorEditor::updateChannelModeButton()
         channelModeButton.disableHoverRing();
         channelModeButton.setAutoContrastText (true);
         channelModeButton.setButtonText (dual ? "DUAL MONO" : "STEREO");
-        channelModeButton.setCustomColours (juce::Colour (dual ? litFillArgb : darkFillArgb),
-                                            juce::Colour (dual ? blackArgb : whiteArgb));
+        channelModeButton.setCustomColours (juce::Colour (dual ? Palette::lightGrey : Palette::surfaceDark),
+                                            dual ? juce::Colours::black : juce::Colours::white);
     }
     else
     {
@@ -54,8 +50,8 @@ void RuvellesBrunolixAudioProcessorEditor::updateChannelModeButton()
         channelModeButton.resetHover();
         channelModeButton.setAutoContrastText (false);
         channelModeButton.setButtonText ("MONO");
-        channelModeButton.setCustomColours (juce::Colour (darkFillArgb).withAlpha (monoFillAlpha),
-                                            juce::Colour (monoTextArgb));
+        channelModeButton.setCustomColours (juce::Colour (Palette::surfaceDark).withAlpha (monoFillAlpha),
+                                            juce::Colour (Palette::midGrey));
     }
 
     channelModeButton.repaint();

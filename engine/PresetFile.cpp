@@ -4,6 +4,11 @@
 
 #include <optional>
 
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
+
 namespace PresetFile
 {
 namespace
@@ -36,11 +41,36 @@ std::unique_ptr<juce::XmlElement> parse (const void* data, size_t sizeInBytes)
     return text.has_value() ? XmlGuard::parse (*text) : nullptr;
 }
 
+bool isRegularFile (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty())
+        return false;
+
+   #if JUCE_WINDOWS
+    return file.existsAsFile();
+   #else
+    struct stat info;
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+   #endif
+}
+
+bool hasWriteAccess (const juce::File& fileOrFolder)
+{
+    if (fileOrFolder.getFullPathName().isEmpty())
+        return false;
+
+   #if JUCE_WINDOWS
+    return fileOrFolder.hasWriteAccess();
+   #else
+    return ::access (fileOrFolder.getFullPathName().toRawUTF8(), W_OK) == 0;
+   #endif
+}
+
 std::unique_ptr<juce::XmlElement> read (const juce::File& file)
 {
     constexpr auto maxFileBytes = (juce::int64) XmlGuard::maxDocumentBytes;
 
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || file.getSize() > maxFileBytes)
+    if (! isRegularFile (file) || file.getSize() > maxFileBytes)
         return {};
 
     juce::FileInputStream stream (file);

@@ -15,7 +15,16 @@ inline constexpr const char* fileExtension = ".orv";
     order mark), nested too deeply or not XML. */
 std::unique_ptr<juce::XmlElement> parse (const void* data, size_t sizeInBytes);
 
-/** Reads and parses a preset file; null when it is not a readable file or parse refuses it. */
+/** True when the path names a regular file once links are resolved. A folder, a FIFO, a device or a
+    dangling link is never a preset: opening a FIFO would block until another program writes to it. */
+bool isRegularFile (const juce::File& file);
+
+/** True when the system lets this process write to the file or folder, root included: unlike
+    File::hasWriteAccess, which answers yes for root without asking, this also says no for a
+    read-only mount or an immutable folder. */
+bool hasWriteAccess (const juce::File& fileOrFolder);
+
+/** Reads and parses a preset file; null when it is not a regular file or parse refuses it. */
 std::unique_ptr<juce::XmlElement> read (const juce::File& file);
 
 /** How writing through a temporary file ended. */

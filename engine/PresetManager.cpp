@@ -7,6 +7,7 @@
 #include "engine/XmlGuard.h"
 
 #include <atomic>
+#include <deque>
 #include <cstring>
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
@@ -50,9 +51,16 @@ juce::String cutAtLastExtension (const juce::String& path)
     return path.contains (presetExtension) ? path.upToLastOccurrenceOf (presetExtension, false, false) : path;
 }
 
+// The file's path has already been normalised by getChildFile, so one that climbed out no longer
+// starts with the folder's; this runs for every listed preset, where isAChildOf's walk up the
+// parents was the dearest part of the listing.
 bool liesInside (const juce::File& file, const juce::File& folder)
 {
-    return folder.getFullPathName().isNotEmpty() && file.isAChildOf (folder);
+    const auto& folderPath = folder.getFullPathName();
+    const auto& path = file.getFullPathName();
+
+    return folderPath.isNotEmpty() && path.length() > folderPath.length() + 1 && path.startsWith (folderPath)
+           && path[folderPath.length()] == juce::File::getSeparatorChar();
 }
 
 // The embedded bytes of a factory preset file; null when the plug-in carries no such file.
@@ -84,7 +92,7 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& parameterTree,
 
     installFactoryPresets();
 
-    if (! factoryFolder.getChildFile (defaultPresetFileName).existsAsFile())
+    if (! PresetFile::isRegularFile (factoryFolder.getChildFile (defaultPresetFileName)))
         createDefaultPreset();
 }
 
@@ -99,17 +107,67 @@ bool PresetManager::isValidUtf8Path (const juce::File& file)
     return juce::CharPointer_UTF8::isValidString (bytes, (int) std::strlen (bytes));
 }
 
+std::vector<PresetManager::ListedPreset> PresetManager::findPresetFiles() const
+{
+    struct Folder
+    {
+        juce::File folder;
+        int depth;
+        juce::String idPrefix; // its path below the presets folder, with a "/" after it
+    };
+
+    std::vector<ListedPreset> found;
+    std::deque<Folder> folders { { presetsRoot, 0, {} } };
+    const auto pattern = "*" + presetExtension;
+    const auto ignoreCase = ! juce::File::areFileNamesCaseSensitive();
+    auto entries = 0;
+
+    // Breadth first, so that when the entry bound cuts the walk short the presets nearest the top
+    // are the ones listed.
+    while (! folders.empty())
+    {
+        const auto [folder, depth, idPrefix] = folders.front();
+        folders.pop_front();
+
+        // Hidden files are skipped: they are the temporaries of saves that were interrupted.
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*",
+                                                                juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
+        {
+            if (++entries > maxListedEntries)
+                return found;
+
+            const auto& file = entry.getFile();
+
+            if (! isValidUtf8Path (file))
+                continue;
+
+            if (entry.isDirectory())
+            {
+                // A link to a folder may lead anywhere, a whole system folder or back up the tree;
+                // only the two folders of our own are read wherever they lead.
+                const auto ours = depth == 0 && (file == factoryFolder || file == userFolder);
+
+                if (depth < maxFolderDepth && (ours || ! file.isSymbolicLink()))
+                    folders.push_back ({ file, depth + 1, idPrefix + file.getFileName() + "/" });
+            }
+            else if (const auto name = file.getFileName(); name.matchesWildcard (pattern, ignoreCase)
+                                                            && PresetFile::isRegularFile (file))
+            {
+                if (auto id = findIdLeadingTo (file, idPrefix + name); id.isNotEmpty())
+                    found.push_back ({ std::move (id), entry.getModificationTime() });
+            }
+        }
+    }
+
+    return found;
+}
+
 juce::StringArray PresetManager::getAllPresetIds() const
 {
     juce::StringArray ids;
 
-    // Hidden files are skipped: they are the temporaries of saves that were interrupted.
-    for (const auto& file : presetsRoot.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles,
-                                                        true,
-                                                        "*" + presetExtension,
-                                                        juce::File::FollowSymlinks::noCycles))
-        if (isValidUtf8Path (file))
-            ids.add (getPresetIdForFile (file));
+    for (const auto& preset : findPresetFiles())
+        ids.add (preset.id);
 
     ids.sort (true);
     return ids;
@@ -117,22 +175,34 @@ juce::StringArray PresetManager::getAllPresetIds() const
 
 juce::File PresetManager::getPresetFileForId (const juce::String& presetId) const
 {
-    auto text = presetId.trim().replace ("\\", "/");
-
-    if (text.endsWithIgnoreCase (presetExtension))
-        text = cutAtLastExtension (text).trim();
+    const auto text = relativePathForId (presetId);
 
     if (! text.containsChar ('/'))
     {
         const auto userFile = userFolder.getChildFile (text + presetExtension);
 
-        if (liesInside (userFile, userFolder) && userFile.existsAsFile())
+        if (liesInside (userFile, userFolder) && PresetFile::isRegularFile (userFile))
             return userFile;
     }
 
+    return fileBelowRootForId (presetId);
+}
+
+juce::String PresetManager::relativePathForId (const juce::String& presetId)
+{
+    auto text = presetId.trim().replace ("\\", "/");
+
+    if (text.endsWithIgnoreCase (presetExtension))
+        text = cutAtLastExtension (text).trim();
+
+    return text;
+}
+
+juce::File PresetManager::fileBelowRootForId (const juce::String& presetId) const
+{
     // Ids come from projects and the clipboard: one that climbs out of the presets folder names
     // no preset.
-    const auto file = presetsRoot.getChildFile (text + presetExtension);
+    const auto file = presetsRoot.getChildFile (relativePathForId (presetId) + presetExtension);
     return liesInside (file, presetsRoot) ? file : juce::File();
 }
 
@@ -157,9 +227,23 @@ juce::String PresetManager::getResourceNameForFile (const juce::String& fileName
     return EmbeddedResources::getResourceNameForFile (fileName);
 }
 
+juce::String PresetManager::findIdLeadingTo (const juce::File& file, const juce::String& relativePath) const
+{
+    // Resolving cuts an extension off the end of an id once more, so a file whose name still ends
+    // in one (saved by an older version as "Lead.orv.orv") is named by its whole path, or its id
+    // would lead to "Lead.orv". Trimming and the separators rule out the rest.
+    for (const auto& id : { cutAtLastExtension (relativePath), relativePath })
+        if (fileBelowRootForId (id) == file)
+            return id;
+
+    return {};
+}
+
 juce::String PresetManager::getPresetIdForFile (const juce::File& file) const
 {
-    return cutAtLastExtension (file.getRelativePathFrom (presetsRoot).replace ("\\", "/"));
+    const auto path = file.getRelativePathFrom (presetsRoot).replace ("\\", "/");
+    const auto id = findIdLeadingTo (file, path);
+    return id.isNotEmpty() ? id : cutAtLastExtension (path);
 }
 
 //==============================================================================
@@ -171,9 +255,10 @@ PresetResult PresetManager::ensureWritableTarget (const juce::File& target)
         || (! folder.isDirectory() && ! folder.createDirectory().wasOk()))
         return PresetResult::failure (PresetResult::presetFolderError, "Failed to create preset parent directory.");
 
-    const auto& checked = target.existsAsFile() ? target : folder;
-
-    if (! checked.hasWriteAccess())
+    // The new file is written beside the target and renamed over it, so the folder must take new
+    // files even when the target exists; an existing target must be writable as well, since some
+    // systems refuse to replace a read-only file.
+    if (! PresetFile::hasWriteAccess (folder) || (target.existsAsFile() && ! PresetFile::hasWriteAccess (target)))
         return PresetResult::failure (PresetResult::noWriteAccess, "Write access denied for preset target.");
 
     return PresetResult::success();
@@ -313,7 +398,7 @@ bool PresetManager::installFactoryPreset (const juce::String& fileName, bool ove
 {
     const auto target = factoryFolder.getChildFile (fileName);
 
-    if (! overwrite && target.existsAsFile())
+    if (! overwrite && PresetFile::isRegularFile (target))
         return true;
 
     int size = 0;

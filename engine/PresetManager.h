@@ -6,6 +6,7 @@
 #include "engine/ScopedStateApply.h"
 
 #include <functional>
+#include <vector>
 
 /** Owns the preset folders and files: builds the folder tree, installs the factory presets, lists,
     resolves, saves and loads presets, and cleans the names users type. Message thread only.
@@ -29,13 +30,31 @@ public:
     ~PresetManager();
 
     //==============================================================================
-    /** Every preset id below the presets folder, sorted ignoring case. A file whose path is not
-        valid UTF-8 (written by another program) is left out: no text function ever sees it. */
+    /** One preset file that the listing found. */
+    struct ListedPreset
+    {
+        juce::String id;
+        juce::Time modified;
+    };
+
+    /** Every preset file below the presets folder, in one walk, in no particular order: regular
+        files (links resolved) with the preset extension, not hidden, whose path is valid UTF-8 (no
+        text function ever sees another) and whose id leads back to them. The walk follows no link
+        to a folder below the "Factory" and "User" folders, enters at most maxFolderDepth folders
+        deep and stops after maxListedEntries directory entries, nearer folders first. */
+    std::vector<ListedPreset> findPresetFiles() const;
+
+    /** The ids of findPresetFiles, sorted ignoring case. */
     juce::StringArray getAllPresetIds() const;
 
     /** The file of a preset id or a bare name; it need not exist. An id that would lead outside the
         presets folder gives an empty File, which exists nowhere. */
     juce::File getPresetFileForId (const juce::String& presetId) const;
+
+    /** The file an id names below the presets folder, without looking a bare name up in the user
+        folder first: the file the list shows under that id. An empty File when it would lead
+        outside the presets folder. */
+    juce::File fileBelowRootForId (const juce::String& presetId) const;
 
     /** The file a user preset of this name is saved to; an empty File for a name that would lead
         outside the user folder. */
@@ -82,6 +101,11 @@ public:
     const juce::File& getFactoryFolder() const noexcept { return factoryFolder; }
     const juce::File& getUserFolder() const noexcept { return userFolder; }
 
+    /** Bounds of the walk that lists the presets: folders below the presets folder it enters
+        ("User" is the first), and directory entries it reads in all. */
+    static constexpr int maxFolderDepth = 8;
+    static constexpr int maxListedEntries = 20000;
+
     static constexpr const char* defaultPresetId = "Factory/Default";
     static constexpr const char* defaultPresetFileName = "Default.orv";
 
@@ -89,7 +113,16 @@ private:
     /** Replaces the tree's state with a parsed preset; false, changing nothing, when it is not one. */
     bool applyPresetXml (juce::XmlElement* xml);
 
+    /** The id a preset file is listed and reported under: the id that leads back to it where one
+        does; a listed file always has one. */
     juce::String getPresetIdForFile (const juce::File& file) const;
+
+    /** The id that leads back to the file at this path below the presets folder ("/" between
+        folders), or an empty string when none does. */
+    juce::String findIdLeadingTo (const juce::File& file, const juce::String& relativePath) const;
+
+    /** The text of an id as a path below the presets folder, without the extension. */
+    static juce::String relativePathForId (const juce::String& presetId);
 
     juce::AudioProcessorValueTreeState* parameters = nullptr;
     StateApplyFlags* applyFlags = nullptr;

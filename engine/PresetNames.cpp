@@ -22,12 +22,22 @@ bool isForbiddenCharacter (juce::juce_wchar c)
     return c < 32 || juce::String ("\"*/:<>?\\|").containsChar (c);
 }
 
-juce::String dropTrailingDotsAndBlanks (juce::String text)
+// Also every extension left at the end: resolving an id cuts one extension off its end, so a name
+// still ending in one would be saved as one file and then loaded, and deleted, as another.
+juce::String dropTrailingDotsBlanksAndExtensions (juce::String text)
 {
-    while (text.isNotEmpty() && (text.endsWithChar ('.') || text.endsWithChar (' ')))
-        text = text.dropLastCharacters (1);
+    for (;;)
+    {
+        while (text.isNotEmpty() && (text.endsWithChar ('.') || text.endsWithChar (' ')))
+            text = text.dropLastCharacters (1);
 
-    return text.trim();
+        text = text.trim();
+
+        if (! text.endsWithIgnoreCase (presetExtension))
+            return text;
+
+        text = text.dropLastCharacters (presetExtension.length());
+    }
 }
 
 bool isDotName (const juce::String& text)
@@ -76,7 +86,7 @@ juce::String sanitisePresetName (const juce::String& typedName, juce::String& er
     while (text.contains ("  "))
         text = text.replace ("  ", " ");
 
-    text = dropTrailingDotsAndBlanks (text.trim());
+    text = dropTrailingDotsBlanksAndExtensions (text.trim());
 
     if (isDotName (text))
     {
@@ -91,7 +101,7 @@ juce::String sanitisePresetName (const juce::String& typedName, juce::String& er
     }
 
     if (text.length() > maxNameLength)
-        text = dropTrailingDotsAndBlanks (text.substring (0, maxNameLength).trim());
+        text = dropTrailingDotsBlanksAndExtensions (text.substring (0, maxNameLength).trim());
 
     if (isDotName (text) || ! isUsableFileName (text))
     {

@@ -8,7 +8,8 @@ namespace PresetNames
 /** Longest preset name, in Unicode characters. */
 inline constexpr int maxNameLength = 64;
 
-/** The cleaned name, or an empty string with the reason in errorOut. */
+/** The cleaned name, or an empty string with the reason in errorOut. A cleaned name never ends in
+    the preset extension, in any case, so the file it is saved to is the one its id names. */
 juce::String sanitisePresetName (const juce::String& typedName, juce::String& errorOut);
 
 /** True for the device names that Windows refuses as file names (CON, PRN, AUX, NUL, COM1-9,

@@ -209,6 +209,11 @@ bool RuvellesBrunolixAudioProcessor::isBusesLayoutSupported (const BusesLayout& 
     return (outputChannels == 1 || outputChannels == 2) && layouts.getMainInputChannelSet() == output;
 }
 
+juce::AudioProcessorParameter* RuvellesBrunolixAudioProcessor::getBypassParameter() const
+{
+    return parameters.getParameter (ParamIDs::bypassOn);
+}
+
 //==============================================================================
 void RuvellesBrunolixAudioProcessor::notifyStateChanged()
 {
@@ -218,9 +223,23 @@ void RuvellesBrunolixAudioProcessor::notifyStateChanged()
     triggerAsyncUpdate();
 }
 
+void RuvellesBrunolixAudioProcessor::notifyStateEdited()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+    else
+        hostEditPending.store (true); // set before the notification, which reports it
+
+    notifyStateChanged();
+}
+
 void RuvellesBrunolixAudioProcessor::handleAsyncUpdate()
 {
     notificationPending.store (false);
+
+    if (hostEditPending.exchange (false))
+        updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+
     sendChangeMessage();
 }
 

@@ -53,10 +53,19 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    /** The pedal's own bypass, so that a host's bypass button crossfades and moves the footswitch
+        and LED, rather than a second bypass of the wrapper's that cuts the audio. */
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+
     //==============================================================================
     /** Asks for one change message to the change listeners; callable from any thread. Any number of
         calls before the message goes out produce a single message. */
     void notifyStateChanged();
+
+    /** An edit of what the host stores that no parameter shows (slots, their names and marks, the
+        live slot, the shortcut option): tells the editor, and tells the host that its project changed,
+        so that it asks before closing. Callable from any thread; the host hears it on the message thread. */
+    void notifyStateEdited();
 
     /** Clock of the processor's block and meter time stamps, in seconds. */
     static double nowSeconds() noexcept;
@@ -67,6 +76,16 @@ public:
     /** Slot indexes are clamped: below 0 is slot A (0), above 1 is slot B (1). */
     void switchToSlotA();
     void switchToSlotB();
+    /** What a copy of a slot carries besides its blob. */
+    struct SlotInfo
+    {
+        juce::String presetId;
+        bool dirty = false;
+        bool hasBaseline = false;
+        std::vector<float> baseline;
+    };
+
+    SlotInfo getSlotInfo (int slot);
     bool copySlot (int fromSlot, int toSlot);
     bool copyActiveSlotToOther();
     bool resetSlotToDefaults (int slot);
@@ -76,6 +95,7 @@ public:
     bool getSlotState (int slot, juce::ValueTree& state);
     /** Imports a slot blob; applies it at once when the slot is live. */
     bool setSlotBlob (int slot, const juce::MemoryBlock& blob);
+    /** Ends every copy and paste into a slot, so it is the step that tells the host of the edit. */
     void setSlotInfo (int slot, const juce::String& presetId, bool dirty, bool hasBaseline,
                       const std::vector<float>& baseline);
 
@@ -159,6 +179,8 @@ public:
     std::atomic<int> changeSuppressedUntil { 0 };
     bool uiShortcutsEnabled = true;
     std::atomic<bool> notificationPending { false };
+    /** An edit made off the message thread, for the asynchronous update to report to the host. */
+    std::atomic<bool> hostEditPending { false };
 
     /** Clock of the change-suppression deadline; tests replace it to reach the counter's wrap. */
     std::function<juce::uint32()> millisecondClock { [] { return juce::Time::getMillisecondCounter(); } };

@@ -21,12 +21,6 @@ juce::String cleanPresetId (const juce::String& presetId)
     return trimmed.isEmpty() ? juce::String (fallbackPresetId) : trimmed;
 }
 
-bool isMessageThread()
-{
-    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    return messageManager != nullptr && messageManager->isThisTheMessageThread();
-}
-
 void switchToSlot (RuvellesBrunolixAudioProcessor& processor, int target)
 {
     if (processor.getLiveSlot() == target)
@@ -53,13 +47,24 @@ void switchToSlot (RuvellesBrunolixAudioProcessor& processor, int target)
     processor.ensureSlotBaseline (target);
     processor.updateSlotDirty (target);
     processor.clearChangeSuppression();
-    processor.notifyStateChanged();
+    processor.notifyStateEdited();
 }
 } // namespace
 
 //==============================================================================
 void RuvellesBrunolixAudioProcessor::switchToSlotA() { switchToSlot (*this, 0); }
 void RuvellesBrunolixAudioProcessor::switchToSlotB() { switchToSlot (*this, 1); }
+
+RuvellesBrunolixAudioProcessor::SlotInfo RuvellesBrunolixAudioProcessor::getSlotInfo (int slot)
+{
+    const auto index = slotIndex (slot);
+    const auto& baseline = slotBaseline[index];
+    juce::String presetA, presetB;
+    getSlotPresetNames (presetA, presetB);
+
+    return { index == 0 ? presetA : presetB, slotDirty[index].load(), slotHasBaseline[index],
+             std::vector<float> (baseline.begin(), baseline.end()) };
+}
 
 bool RuvellesBrunolixAudioProcessor::copySlot (int fromSlot, int toSlot)
 {
@@ -74,18 +79,12 @@ bool RuvellesBrunolixAudioProcessor::copySlot (int fromSlot, int toSlot)
     if (! getSlotBlob ((int) from, blob))
         return false;
 
-    const auto& baseline = slotBaseline[from];
-    const std::vector<float> baselineCopy (baseline.begin(), baseline.end());
-    juce::String presetA, presetB;
-    getSlotPresetNames (presetA, presetB);
-    const auto presetId = from == 0 ? presetA : presetB;
-    const auto dirty = slotDirty[from].load();
-    const auto hasBaseline = slotHasBaseline[from];
+    const auto info = getSlotInfo ((int) from);
 
     if (! setSlotBlob ((int) to, blob))
         return false;
 
-    setSlotInfo ((int) to, presetId, dirty, hasBaseline, baselineCopy);
+    setSlotInfo ((int) to, info.presetId, info.dirty, info.hasBaseline, info.baseline);
     return true;
 }
 
@@ -121,7 +120,7 @@ bool RuvellesBrunolixAudioProcessor::resetSlotToDefaults (int slot)
     slotBaseline[index] = defaults;
     slotHasBaseline[index] = true;
     slotDirty[index] = false;
-    notifyStateChanged();
+    notifyStateEdited();
     return true;
 }
 
@@ -205,7 +204,7 @@ void RuvellesBrunolixAudioProcessor::setSlotInfo (int slot, const juce::String& 
 
     slotHasBaseline[index] = hasBaseline;
     slotDirty[index] = hasBaseline && dirty;
-    notifyStateChanged();
+    notifyStateEdited();
 }
 
 //==============================================================================
@@ -324,7 +323,7 @@ void RuvellesBrunolixAudioProcessor::parameterChanged (const juce::String& param
 
     // Host automation arrives on the audio thread, where the comparison's strings and the change
     // message must not happen; the timer picks the flag up within one tick.
-    if (isMessageThread())
+    if (juce::MessageManager::existsAndIsCurrentThread())
         updateSlotDirty (getLiveSlot());
     else
         liveSlotDirtyPending.store (true);
@@ -398,7 +397,7 @@ void RuvellesBrunolixAudioProcessor::onPresetLoaded (const juce::String& presetI
     const auto live = getLiveSlot();
     setSlotPresetName (live, presetId);
     captureSlotBaseline (live);
-    notifyStateChanged();
+    notifyStateEdited();
 }
 
 void RuvellesBrunolixAudioProcessor::initialiseSlotsOnFirstPrepare()

@@ -57,17 +57,13 @@ TEST_F (Vst3Host, ExposesTheFifteenParametersInOrder)
                                "Phase Flip", "Delay (ms)", "Global Mix" };
 
     const auto& params = instance->getParameters();
-    ASSERT_GE (params.size(), 15);
+    ASSERT_EQ (params.size(), 15);
 
     for (int i = 0; i < 15; ++i)
         EXPECT_EQ (params[i]->getName (100), expected[i]) << "parameter " << i;
 
-    // VST3 requires a host bypass; JUCE's wrapper adds its own after ours and nothing else.
-    EXPECT_LE (params.size(), 16);
-    if (params.size() == 16)
-    {
-        EXPECT_EQ (params[15], instance->getBypassParameter());
-    }
+    // VST3 requires a host bypass: it is the pedal's own, so no second one is added.
+    EXPECT_EQ (instance->getBypassParameter(), params[0]);
 
     // Defaults as the host reads them.
     EXPECT_EQ (params[3]->getText (params[3]->getValue(), 32), "5.00");

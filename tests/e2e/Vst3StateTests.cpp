@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "e2e/EarlierVst3States.h"
 #include "e2e/Vst3TestHost.h"
 
 #include <cmath>
@@ -14,7 +15,9 @@
 
 namespace
 {
+using brunolix::test::componentState;
 using brunolix::test::findBundle;
+using brunolix::test::hostState;
 using brunolix::test::loadPlugin;
 using brunolix::test::settle;
 
@@ -34,25 +37,6 @@ std::vector<float> parameterValues (juce::AudioPluginInstance& instance)
         values.push_back (parameter->getValue());
 
     return values;
-}
-
-juce::MemoryBlock hostState (juce::AudioPluginInstance& instance)
-{
-    juce::MemoryBlock block;
-    instance.getStateInformation (block);
-    return block;
-}
-
-/** The plug-in's own blob inside the host's wrapper. */
-juce::MemoryBlock componentState (const juce::MemoryBlock& hostBlob)
-{
-    juce::MemoryBlock component;
-
-    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (hostBlob.getData(), (int) hostBlob.getSize()))
-        if (auto* element = xml->getChildByName ("IComponent"))
-            component.fromBase64Encoding (element->getAllSubText());
-
-    return component;
 }
 
 /** Hands the plug-in a blob of our choosing as its component state. */
@@ -186,80 +170,10 @@ TEST_F (Vst3State, NotANumberInEverySlotValueLeavesTheDefaults)
     EXPECT_FALSE (slotText.containsIgnoreCase ("nan")) << slotText;
 }
 
-// Bit flips of valid states, as a damaged project would hand them over: anywhere in the whole state
-// the host stored, JUCE's trailer after the plug-in's own bytes included; in that trailer alone; and
-// in a slot blob inside an otherwise valid state. Seeded, so a failure can be replayed.
-TEST_F (Vst3State, ThousandsOfBitFlippedStatesNeverCrashAndKeepParametersNormalised)
-{
-    auto plugin = loadPlugin();
-    ASSERT_NE (plugin, nullptr);
-
-    juce::Random values (99);
-
-    for (auto* parameter : plugin->getParameters())
-        parameter->setValueNotifyingHost (values.nextFloat());
-
-    settle (*plugin);
-    const auto own = componentState (hostState (*plugin));
-    const auto text = juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize())->toString();
-    juce::MemoryBlock slot;
-    slot.fromBase64Encoding (juce::parseXML (text)->getChildByName ("STATE_A")->getAllSubText());
-    ASSERT_GT (slot.getSize(), 100u);
-
-    // The plug-in's own bytes are the binary XML and its terminator; JUCE's trailer follows them.
-    const auto ownBytes = (int) (8 + juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (own.getData(), 4)) + 1);
-    const auto trailerBytes = (int) own.getSize() - ownBytes;
-    ASSERT_GT (trailerBytes, 31);
-
-    constexpr juce::int64 seed = 20261212;
-    juce::Random random (seed);
-
-    const auto flipBits = [&random] (juce::MemoryBlock bytes, int first, int count)
-    {
-        auto* data = static_cast<juce::uint8*> (bytes.getData());
-
-        for (int flips = 1 + random.nextInt (8); --flips >= 0;)
-            data[first + random.nextInt (count)] ^= (juce::uint8) (1 << random.nextInt (8));
-
-        return bytes;
-    };
-
-    for (int round = 0; round < 4500; ++round)
-    {
-        juce::MemoryBlock component;
-
-        switch (round % 3)
-        {
-            case 0:  component = flipBits (own, 0, (int) own.getSize()); break;
-            case 1:  component = flipBits (own, ownBytes, trailerBytes); break;
-            default: component = withSlotA (text, flipBits (slot, 0, (int) slot.getSize())); break;
-        }
-
-        const auto wrapped = wrapForHost (component);
-        plugin->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
-
-        if (round % 100 == 99)
-        {
-            settle (*plugin);
-            expectNormalisedParameters (*plugin, "round " + juce::String (round) + ", seed " + juce::String (seed));
-
-            if (HasFailure())
-                return;
-        }
-    }
-
-    // The state the host would save now is one the plug-in reads back.
-    const auto saved = hostState (*plugin);
-    auto next = loadPlugin();
-    ASSERT_NE (next, nullptr);
-    next->setStateInformation (saved.getData(), (int) saved.getSize());
-    settle (*next);
-    EXPECT_EQ (parameterValues (*next), parameterValues (*plugin));
-}
-
 //==============================================================================
-// JUCE's VST3 wrapper ends the state with a trailer of its own: an int64 0, a private tree (the
-// host bypass), the int64 size of that tree and the 15 bytes "JUCEPrivateData".
+// JUCE's VST3 wrapper ends the state with a trailer of its own: an int64 0, a private tree, the
+// int64 size of that tree and the 15 bytes "JUCEPrivateData". The tree is empty now that the host's
+// bypass is the pedal's; earlier builds, whose host bypass was the wrapper's, kept it there.
 constexpr size_t identifierBytes = 15;
 constexpr size_t sizeFieldBytes = 8;
 
@@ -296,6 +210,92 @@ juce::MemoryBlock withPrivateTree (const juce::MemoryBlock& state, const juce::M
     out.writeInt64 ((juce::int64) tree.getSize());
     out.write ("JUCEPrivateData", identifierBytes);
     return out.getMemoryBlock();
+}
+
+/** The private tree as the wrapper wrote it when the host's bypass was its own. */
+juce::MemoryBlock treeAsEarlierBuildsWroteIt (bool hostBypassOn)
+{
+    juce::ValueTree tree ("JUCEPrivateData");
+    tree.setProperty ("Bypass", hostBypassOn, nullptr);
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    return out.getMemoryBlock();
+}
+
+// Bit flips of valid states, as a damaged project would hand them over: anywhere in the whole state
+// the host stored, JUCE's trailer after the plug-in's own bytes included; in that trailer alone, as
+// this build and as earlier builds wrote it; and in a slot blob inside an otherwise valid state.
+// Seeded, so a failure can be replayed.
+TEST_F (Vst3State, ThousandsOfBitFlippedStatesNeverCrashAndKeepParametersNormalised)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    juce::Random values (99);
+
+    for (auto* parameter : plugin->getParameters())
+        parameter->setValueNotifyingHost (values.nextFloat());
+
+    settle (*plugin);
+    const auto own = componentState (hostState (*plugin));
+    const auto text = juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize())->toString();
+    juce::MemoryBlock slot;
+    slot.fromBase64Encoding (juce::parseXML (text)->getChildByName ("STATE_A")->getAllSubText());
+    ASSERT_GT (slot.getSize(), 100u);
+
+    // The plug-in's own bytes are the binary XML and its terminator; JUCE's trailer follows them.
+    const auto ownBytes = (int) (8 + juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (own.getData(), 4)) + 1);
+    const auto trailerBytes = (int) own.getSize() - ownBytes;
+    ASSERT_EQ (trailerBytes, 31);
+    const auto earlier = withPrivateTree (own, treeAsEarlierBuildsWroteIt (true));
+    const auto earlierTrailerBytes = (int) earlier.getSize() - ownBytes;
+    ASSERT_GT (earlierTrailerBytes, 31);
+
+    constexpr juce::int64 seed = 20261212;
+    juce::Random random (seed);
+
+    const auto flipBits = [&random] (juce::MemoryBlock bytes, int first, int count)
+    {
+        auto* data = static_cast<juce::uint8*> (bytes.getData());
+
+        for (int flips = 1 + random.nextInt (8); --flips >= 0;)
+            data[first + random.nextInt (count)] ^= (juce::uint8) (1 << random.nextInt (8));
+
+        return bytes;
+    };
+
+    for (int round = 0; round < 4500; ++round)
+    {
+        juce::MemoryBlock component;
+
+        switch (round % 4)
+        {
+            case 0:  component = flipBits (own, 0, (int) own.getSize()); break;
+            case 1:  component = flipBits (own, ownBytes, trailerBytes); break;
+            case 2:  component = flipBits (earlier, ownBytes, earlierTrailerBytes); break;
+            default: component = withSlotA (text, flipBits (slot, 0, (int) slot.getSize())); break;
+        }
+
+        const auto wrapped = wrapForHost (component);
+        plugin->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+
+        if (round % 100 == 99)
+        {
+            settle (*plugin);
+            expectNormalisedParameters (*plugin, "round " + juce::String (round) + ", seed " + juce::String (seed));
+
+            if (HasFailure())
+                return;
+        }
+    }
+
+    // The state the host would save now is one the plug-in reads back.
+    const auto saved = hostState (*plugin);
+    auto next = loadPlugin();
+    ASSERT_NE (next, nullptr);
+    next->setStateInformation (saved.getData(), (int) saved.getSize());
+    settle (*next);
+    EXPECT_EQ (parameterValues (*next), parameterValues (*plugin));
 }
 
 /** "Bypass" as text ending in a lone UTF-8 lead byte after a blank, which JUCE's trim steps past. */
@@ -394,11 +394,16 @@ class Vst3StateTrailer : public Vst3State, public ::testing::WithParamInterface<
 
 TEST_P (Vst3StateTrailer, NeverCrashesAndAWellFormedStateStillRoundTrips)
 {
-    // The host bypass off, as a new instance starts, which a private tree that is not read leaves.
+    // The bypass off, as a new instance starts and as the earlier trailer below holds it.
     const auto [saved, expected] = saveRandomSettings (31337, true);
     ASSERT_FALSE (expected.empty());
-    const auto wellFormed = componentState (saved);
-    ASSERT_EQ (lastBytes (wellFormed, identifierBytes), juce::MemoryBlock ("JUCEPrivateData", identifierBytes));
+    const auto current = componentState (saved);
+    ASSERT_EQ (lastBytes (current, identifierBytes), juce::MemoryBlock ("JUCEPrivateData", identifierBytes));
+    ASSERT_EQ (storedPrivateSize (current), 0u);
+
+    // The damage applies to the trailer as earlier builds wrote it, with a private tree, which
+    // projects will hold for years.
+    const auto wellFormed = withPrivateTree (current, treeAsEarlierBuildsWroteIt (false));
     ASSERT_GT (storedPrivateSize (wellFormed), 0u);
     ASSERT_LT (trailerSize (wellFormed), wellFormed.getSize());
 
@@ -416,13 +421,13 @@ TEST_P (Vst3StateTrailer, NeverCrashesAndAWellFormedStateStillRoundTrips)
     target->setStateInformation (saved.getData(), (int) saved.getSize());
     settle (*target);
     EXPECT_EQ (parameterValues (*target), expected);
-    EXPECT_EQ (componentState (hostState (*target)), wellFormed);
+    EXPECT_EQ (componentState (hostState (*target)), current);
 }
 
 INSTANTIATE_TEST_SUITE_P (Damaged, Vst3StateTrailer, ::testing::ValuesIn (trailerCases),
                           [] (const auto& info) { return std::string (info.param.name); });
 
-// The host bypass travels only in JUCE's trailer, so its private tree must still be read.
+// The host's bypass is the pedal's, and travels in the plug-in's own bytes.
 TEST_F (Vst3State, TheHostBypassComesBackOnAndOff)
 {
     for (const auto on : { true, false })
@@ -444,6 +449,69 @@ TEST_F (Vst3State, TheHostBypassComesBackOnAndOff)
         EXPECT_EQ (restored->getBypassParameter()->getValue(), on ? 1.0f : 0.0f) << (on ? "on" : "off");
     }
 }
+
+//==============================================================================
+// Projects saved by earlier builds, whose host bypass was the wrapper's own, kept in the trailer's
+// private tree, beside the pedal's, kept in the plug-in's own bytes.
+struct EarlierStateCase
+{
+    const char* name;
+    const char* componentState;
+    bool bypassed; // the pedal's bypass once the project is open
+    float drive;   // normalised
+};
+
+std::ostream& operator<< (std::ostream& out, const EarlierStateCase& earlierCase) { return out << earlierCase.name; }
+
+const EarlierStateCase earlierStates[] = {
+    // What the user heard was the dry signal: the project still opens bypassed.
+    { "HostBypassOnOpensBypassed", brunolix::test::earlier::hostBypassOn, true, 0.7f },
+    { "PedalBypassOnOpensBypassed", brunolix::test::earlier::pedalBypassOn, true, 0.3f },
+    { "BothOffOpensPlaying", brunolix::test::earlier::bothBypassesOff, false, 0.9f },
+};
+
+class Vst3EarlierState : public Vst3State, public ::testing::WithParamInterface<EarlierStateCase> {};
+
+TEST_P (Vst3EarlierState, OpensWithTheBypassItWasSavedWithAndSavesWithoutAPrivateTree)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    auto* bypass = plugin->getParameters()[0];
+    ASSERT_EQ (plugin->getBypassParameter(), bypass);
+
+    // Away from what the project holds, so that opening it has to set the bypass.
+    bypass->setValueNotifyingHost (GetParam().bypassed ? 0.0f : 1.0f);
+    settle (*plugin);
+
+    juce::MemoryBlock stored;
+    ASSERT_TRUE (stored.fromBase64Encoding (GetParam().componentState));
+    const auto wrapped = wrapForHost (stored);
+    plugin->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+    settle (*plugin);
+
+    EXPECT_EQ (bypass->getValue(), GetParam().bypassed ? 1.0f : 0.0f);
+    EXPECT_NEAR (plugin->getParameters()[3]->getValue(), GetParam().drive, 1e-6f);
+
+    // Saved again: the plug-in's own bytes as they were but for the bypass they now hold, then the
+    // trailer's two empty sizes and its identifier.
+    const auto resaved = componentState (hostState (*plugin));
+    juce::MemoryOutputStream emptyTrailer;
+    emptyTrailer.writeInt64 (0);
+    emptyTrailer.writeInt64 (0);
+    emptyTrailer.write ("JUCEPrivateData", identifierBytes);
+    EXPECT_EQ (lastBytes (resaved, emptyTrailer.getDataSize()), emptyTrailer.getMemoryBlock());
+
+    auto expected = juce::AudioProcessor::getXmlFromBinary (stored.getData(), (int) stored.getSize());
+    const auto actual = juce::AudioProcessor::getXmlFromBinary (resaved.getData(), (int) resaved.getSize());
+    ASSERT_NE (expected, nullptr);
+    ASSERT_NE (actual, nullptr);
+    expected->setAttribute ("bypassOn", GetParam().bypassed ? "1" : "0");
+    EXPECT_EQ (actual->toString(), expected->toString());
+    EXPECT_EQ (resaved.getSize(), stored.getSize() - (size_t) storedPrivateSize (stored));
+}
+
+INSTANTIATE_TEST_SUITE_P (Projects, Vst3EarlierState, ::testing::ValuesIn (earlierStates),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (Vst3State, SaveAndRestoreGiveBackEveryParameterAndBothSlots)
 {

@@ -71,4 +71,24 @@ inline void settle (juce::AudioPluginInstance& instance, int blockSize = 512)
         pumpMessages (30);
     }
 }
+
+/** The state the host would store for the instance. */
+inline juce::MemoryBlock hostState (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock block;
+    instance.getStateInformation (block);
+    return block;
+}
+
+/** The plug-in's own bytes inside the host's wrapper (followed by JUCE's trailer). */
+inline juce::MemoryBlock componentState (const juce::MemoryBlock& hostBlob)
+{
+    juce::MemoryBlock component;
+
+    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (hostBlob.getData(), (int) hostBlob.getSize()))
+        if (auto* element = xml->getChildByName ("IComponent"))
+            component.fromBase64Encoding (element->getAllSubText());
+
+    return component;
+}
 } // namespace brunolix::test

@@ -203,4 +203,18 @@ TEST (EditorWindow, RestackKeepsAnOpenDialogOnTopOverTheWholeWindowAndDoesNothin
     EXPECT_EQ (e.getIndexOfChildComponent (&e.driveKnob), e.getNumChildComponents() - 1);
     e.isClosing = false;
 }
+
+TEST (EditorWindow, TheInfoPanelHitboxGoesByItsNameAndShowsNoText)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+
+    juce::Component* named = nullptr;
+    for (auto* child : e.getChildren())
+        if (child->getName() == "orvantaPanelToggleHitbox")
+            named = child;
+
+    EXPECT_EQ (named, &e.panelToggleHitbox);
+    EXPECT_TRUE (e.panelToggleHitbox.getButtonText().isEmpty());
+}
 } // namespace

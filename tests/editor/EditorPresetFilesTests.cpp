@@ -1,4 +1,5 @@
 #include "tests/editor/PresetWindow.h"
+#include "tests/engine/PresetSpecialFiles.h"
 
 #include <vector>
 
@@ -156,6 +157,75 @@ INSTANTIATE_TEST_SUITE_P (Names, EditorPresetInvalidName,
                                              InvalidNameCase { "DeviceName", "CON" }),
                           CaseName());
 
+/** Whatever the user types, the preset saved, the row listed, the preset loaded and the file a delete
+    removes are one and the same file. */
+struct CleanedNameCase : NamedCase
+{
+    const char* typed;
+    const char* cleaned;
+};
+
+class EditorPresetCleanedName : public ::testing::TestWithParam<CleanedNameCase> {};
+
+TEST_P (EditorPresetCleanedName, SavesListsLoadsAndDeletesOneFile)
+{
+    PresetWindow d;
+    auto& e = d.editor();
+    d.writePreset (d.userFile ("Lead"), 0.2f);
+    d.writePreset (d.userFile ("Pad.orv"), 0.3f);
+    d.writePreset (d.root().getChildFile ("Pad.orv"), 0.4f);
+
+    const juce::String cleaned (GetParam().cleaned);
+    const auto target = d.userFile (cleaned);
+    const auto existed = target.existsAsFile();
+    juce::Array<juce::File> others;
+
+    for (const auto& file : d.root().findChildFiles (juce::File::findFiles, true, "*"))
+        if (file != target)
+            others.add (file);
+
+    auto& drive = d.rig.parameter (ParamIDs::drive);
+    drive.setValueNotifyingHost (0.9f);
+    e.onSaveNameEntered (1, GetParam().typed);
+
+    if (existed)
+    {
+        ASSERT_TRUE (d.waitForDialog ("Overwrite Preset")) << d.dialogTitle();
+        EXPECT_EQ (d.dialogMessage(), "\"" + cleaned + "\" already exists. Overwrite it?");
+        d.clickDialogButton ("Overwrite");
+    }
+
+    ASSERT_TRUE (d.waitForNoDialog()) << d.dialogTitle();
+    EXPECT_NEAR (storedDrive (d, target), 0.9f, 1e-3f) << "saved elsewhere";
+
+    const auto id = d.currentId();
+    EXPECT_EQ (id, "User/" + cleaned);
+    EXPECT_EQ (e.resolvePresetFile (id), target) << "loaded another file";
+    EXPECT_NEAR (drive.getValue(), 0.9f, 1e-3f) << "loaded another preset";
+    EXPECT_TRUE (std::any_of (e.presetList.begin(), e.presetList.end(),
+                              [&] (const PresetListEntry& entry) { return entry.id == id; }))
+        << "not listed under the id it was loaded by";
+
+    e.showDeletePresetDialog();
+    ASSERT_TRUE (d.waitForDialog ("Delete Preset"));
+    d.clickDialogButton ("Delete");
+    ASSERT_TRUE (d.waitForNoDialog()) << d.dialogTitle();
+
+    EXPECT_FALSE (target.exists()) << "the saved preset is still there";
+
+    for (const auto& other : others)
+        EXPECT_TRUE (other.existsAsFile()) << other.getRelativePathFrom (d.root()) << " was deleted";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Names, EditorPresetCleanedName,
+    ::testing::Values (CleanedNameCase { "DoubledExtensionOverwritesTheShorterName", "Lead.orv.orv", "Lead" },
+                       CleanedNameCase { "ExtensionsInAnyCase", "Pad.ORV.Orv", "Pad" },
+                       CleanedNameCase { "ExtensionBeforeATrailingDot", "Pad.orv .", "Pad" },
+                       CleanedNameCase { "ExtensionInsideTheName", "Pad.orv b", "Pad.orv b" },
+                       CleanedNameCase { "PlainName", "Pad", "Pad" }),
+    CaseName());
+
 /** Running as root passes every write-access check, so the failures are made by putting something
     the save cannot get past where it writes. */
 struct SaveFailureCase : NamedCase
@@ -208,6 +278,36 @@ INSTANTIATE_TEST_SUITE_P (
                           },
                           "Commit Error", "The preset file could not replace the target file." }),
     CaseName());
+
+TEST (EditorPresetSave, OverAPresetInAFolderThatCannotBeWrittenSaysNoWriteAccessAndKeepsTheOldFile)
+{
+    PresetWindow d;
+    const auto file = d.userFile ("Keep");
+    d.writePreset (file, 0.2f);
+    juce::MemoryBlock original;
+    ASSERT_TRUE (file.loadFileAsData (original));
+    makeDirty (d);
+
+    const UnwritableFolder locked (d.userFolder());
+
+    if (! locked.holds())
+        GTEST_SKIP() << noUnwritableFolderHere;
+
+    d.editor().onSaveNameEntered (1, "Keep");
+    ASSERT_TRUE (d.waitForDialog ("Overwrite Preset")) << d.dialogTitle();
+    d.clickDialogButton ("Overwrite");
+
+    ASSERT_TRUE (d.waitForDialog ("No Write Access")) << d.dialogTitle();
+    EXPECT_EQ (d.dialogMessage(), "This preset location is not writable. Check folder permissions.");
+    d.clickDialogButton ("OK");
+    ASSERT_TRUE (d.waitForNoDialog());
+
+    juce::MemoryBlock after;
+    EXPECT_TRUE (file.loadFileAsData (after));
+    EXPECT_EQ (after, original);
+    EXPECT_EQ (d.currentId(), "Factory/Default");
+    EXPECT_TRUE (d.display().endsWith ("* ")) << "the dirty mark stays: " << d.display();
+}
 
 //==============================================================================
 TEST (EditorPresetDelete, ConfirmedDeleteRemovesTheFileAndLoadsDefaultAndCancelKeepsIt)

@@ -1,4 +1,5 @@
 #include "tests/editor/PresetWindow.h"
+#include "tests/engine/PresetSpecialFiles.h"
 
 #include <cstdio>
 #include <vector>
@@ -161,6 +162,53 @@ TEST (EditorPresetMenu, AFileNameThatIsNotUtf8LeavesTheListAndTheRowsWhole)
     d.click (d.editor().nextPresetButton);
     d.click (d.editor().nextPresetButton);
 }
+
+/** A FIFO or a link under a preset's name: the window must never open it, or the message thread
+    would wait in the open until another program writes to it. */
+class EditorPresetSpecialFile : public ::testing::TestWithParam<SpecialPresetFile> {};
+
+TEST_P (EditorPresetSpecialFile, IsNotListedAndBrowsingLoadingOrDeletingNeverOpensIt)
+{
+    PresetWindow d;
+    auto& e = d.editor();
+    const auto scratch = d.root().getSiblingFile ("scratch");
+    ASSERT_TRUE (scratch.createDirectory().wasOk());
+    const auto special = d.userFile ("Special");
+    ASSERT_TRUE (GetParam().make (special, scratch));
+    d.writePreset (d.userFile ("Real"), 0.3f);
+
+    const FifoWatchdog watchdog (d.root().getParentDirectory());
+
+    d.openMenu();
+    const auto rows = d.rowTexts();
+    EXPECT_TRUE (rows.contains ("Real")) << rows.joinIntoString ("|");
+    EXPECT_FALSE (rows.contains ("Special")) << rows.joinIntoString ("|");
+    e.closePresetMenu();
+
+    // Shift+Left all the way round.
+    const auto listed = e.presetList.size();
+
+    for (size_t i = 0; i <= listed; ++i)
+        e.stepPreset (-1);
+
+    EXPECT_EQ (e.dialogCount, 0) << d.dialogTitle();
+
+    // A project may still name it.
+    e.loadPreset ("User/Special");
+    EXPECT_EQ (d.currentId(), "Factory/Default");
+
+    e.slotCache[(size_t) e.currentSlot].presetId = "User/Special";
+    e.showDeletePresetDialog();
+    ASSERT_TRUE (d.waitForDialog ("Delete Preset")) << d.dialogTitle();
+    d.clickDialogButton ("Delete");
+    ASSERT_TRUE (d.waitForNoDialog()) << d.dialogTitle();
+
+    EXPECT_TRUE (entryExists (special)) << "deleted what is not a preset file";
+    EXPECT_FALSE (watchdog.rescued) << "the message thread waited in an open";
+    EXPECT_TRUE (scratch.deleteRecursively());
+}
+
+INSTANTIATE_TEST_SUITE_P (Entries, EditorPresetSpecialFile, ::testing::ValuesIn (specialPresetFiles), CaseName());
 
 //==============================================================================
 TEST (EditorPresetLoad, TheLiveBypassHoldsThroughoutTheLoadWhicheverWayTheFileDiffers)

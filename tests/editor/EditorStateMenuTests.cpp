@@ -179,6 +179,45 @@ TEST (EditorStateMenu, CopiedInOneInstancePastedInAnotherSoundsTheSame)
     EXPECT_TRUE (target.d.display().contains ("*"));
 }
 
+// The window's mirror keeps the baselines it read when it opened; a project the host restores
+// behind it brings others, which are what the copy must carry.
+TEST (EditorStateMenu, CopyStateAfterTheHostRestoredAProjectCarriesTheRestoredBaseline)
+{
+    RuvellesBrunolixAudioProcessor saved;
+    saved.prepareToPlay (48000.0, 512);
+    setPlain (saved, ParamIDs::drive, 8.0f);
+    saved.captureSlotBaseline (0);
+    saved.setSlotPresetName (0, "User/Restored");
+    setPlain (saved, ParamIDs::tone, 2.0f); // dirty against that baseline
+    juce::MemoryBlock project;
+    saved.getStateInformation (project);
+
+    StateMenuWindow w;
+    const auto mirrorBefore = w.editor().slotCache[0].values;
+    w.processor().setStateInformation (project.getData(), (int) project.getSize());
+    pumpMessages (60);
+    ASSERT_NE (baselineOf (w.processor(), 0), std::vector<float> (mirrorBefore.begin(), mirrorBefore.end()));
+
+    ASSERT_NE (w.openMenu (0), nullptr);
+    ASSERT_TRUE (w.clickRow ("Copy state"));
+
+    const auto held = StateClipboard::getInstance().read();
+    EXPECT_EQ (held.baseline, baselineOf (w.processor(), 0));
+    EXPECT_EQ (held.presetId, "User/Restored");
+    EXPECT_TRUE (held.hasBaseline);
+    EXPECT_TRUE (held.dirty);
+
+    // Pasted elsewhere, the slot shows the same unsaved change it had, no more and no less.
+    StateMenuWindow other;
+    ASSERT_NE (other.openMenu (1), nullptr);
+    ASSERT_TRUE (other.clickRow ("Paste state"));
+    other.d.click (other.editor().slotBButton);
+    ASSERT_FALSE (other.processor().isStateA.load());
+    setPlain (other.processor(), ParamIDs::tone, 5.0f); // back to the baseline's tone
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! other.processor().slotDirty[1].load(); }, waitMs))
+        << "the pasted baseline is not the one the slot was saved with";
+}
+
 //==============================================================================
 struct RowCase : NamedCase
 {

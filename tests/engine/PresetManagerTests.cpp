@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "common/CaseNames.h"
+
 #include "engine/EmbeddedResources.h"
 #include "engine/ParameterLayout.h"
 #include "engine/PresetManager.h"
 #include "engine/RuvellesBrunolixAudioProcessor.h"
+#include "tests/engine/PresetSpecialFiles.h"
 
 #include <csignal>
 #include <cstdio>
@@ -18,6 +21,11 @@ namespace juce
 inline void PrintTo (const StringArray& strings, std::ostream* os)
 {
     *os << "{ " << strings.joinIntoString (", ") << " }";
+}
+
+inline void PrintTo (const File& file, std::ostream* os)
+{
+    *os << file.getFullPathName();
 }
 } // namespace juce
 
@@ -195,6 +203,114 @@ TEST_F (PresetManagerTest, ListsEveryPresetSortedIgnoringCase)
                juce::StringArray ({ "Factory/Default", "User/a", "User/B", "User/Drums/Snare", "x" }));
 }
 
+TEST_F (PresetManagerTest, EveryListedIdLeadsBackToItsOwnFile)
+{
+    for (const auto& file : manager->getFactoryFolder().findChildFiles (juce::File::findFiles, false, "*"))
+        if (file.getFileName() != "Default.orv")
+        {
+            ASSERT_TRUE (file.deleteFile());
+        }
+
+    // Names that earlier versions saved or other programs wrote. Resolving an id cuts one
+    // extension off its end and trims it, so a name that ends in the extension keeps it in its id,
+    // and a file that no id can name (a trailing blank, a backslash) is not listed: its row would
+    // load and delete another preset.
+    for (const auto* name : { "Lead.orv", "Lead.orv.orv", "Lead.ORV.orv", "a.orv b.orv", "x.orv y.ORV.orv",
+                              "Pad.orv", "Pad .orv", "back\\slash.orv" })
+        writeText (user().getChildFile (name), presetText ("BRUNOLIXParamsV3_RESET", param ("ts9DriveKnob", 6.0)));
+
+    const auto ids = manager->getAllPresetIds();
+    EXPECT_EQ (ids, juce::StringArray ({ "Factory/Default", "User/a.orv b", "User/Lead", "User/Lead.ORV",
+                                         "User/Lead.orv.orv", "User/Pad", "User/x.orv y.ORV.orv" }));
+
+    juce::Array<juce::File> resolved;
+
+    for (const auto& id : ids)
+    {
+        const auto file = manager->getPresetFileForId (id);
+        EXPECT_FALSE (resolved.contains (file)) << id << " names a file another id names";
+        resolved.add (file);
+        EXPECT_TRUE (manager->loadPresetFile (file)) << id;
+    }
+
+    EXPECT_EQ (loadedIds, ids) << "loading a listed preset reports the id it is listed under";
+}
+
+TEST_F (PresetManagerTest, ListingFollowsNoFolderLinkAndStaysWithinItsBounds)
+{
+    using brunolix::test::makeLink;
+    const auto scratch = root().getSiblingFile ("scratch");
+    ASSERT_TRUE (scratch.deleteRecursively());
+    writeText (scratch.getChildFile ("Elsewhere/Outside.orv"), "x");
+
+    // The user folder itself may be a link, to a synchronised folder say, and is still read.
+    ASSERT_TRUE (user().deleteRecursively());
+    writeText (scratch.getChildFile ("Synced/Mine.orv"), "x");
+    ASSERT_TRUE (makeLink (user(), scratch.getChildFile ("Synced")));
+
+    // A link inside the folders may lead anywhere (a link to /usr made every opening walk it all).
+    ASSERT_TRUE (makeLink (user().getChildFile ("usr"), scratch.getChildFile ("Elsewhere")));
+    ASSERT_TRUE (makeLink (user().getChildFile ("loop"), user()));
+
+    juce::String deepest ("User");
+
+    for (int depth = 2; depth <= PresetManager::maxFolderDepth; ++depth)
+        deepest << "/" << depth;
+
+    writeText (root().getChildFile (deepest + "/Deepest.orv"), "x");
+    writeText (root().getChildFile (deepest + "/Deeper/TooDeep.orv"), "x");
+
+    auto ids = manager->getAllPresetIds();
+    EXPECT_TRUE (ids.contains ("User/Mine")) << ids.joinIntoString (", ");
+    EXPECT_TRUE (ids.contains (deepest + "/Deepest")) << ids.joinIntoString (", ");
+    EXPECT_FALSE (ids.contains (deepest + "/Deeper/TooDeep")) << ids.joinIntoString (", ");
+
+    for (const auto& id : ids)
+        EXPECT_FALSE (id.contains ("usr") || id.contains ("loop")) << id;
+
+    // A folder with more entries than the walk reads: it stops there, after the nearer folders.
+    const auto crowded = user().getChildFile ("Crowded");
+    ASSERT_TRUE (crowded.createDirectory().wasOk());
+
+    for (int i = 0; i <= PresetManager::maxListedEntries; ++i)
+        if (auto* f = std::fopen ((crowded.getFullPathName() + "/" + juce::String (i) + ".orv").toRawUTF8(), "wb"))
+            std::fclose (f);
+
+    ids = manager->getAllPresetIds();
+    EXPECT_LT (ids.size(), PresetManager::maxListedEntries);
+    EXPECT_TRUE (ids.contains ("Factory/Default"));
+    EXPECT_TRUE (ids.contains ("User/Mine"));
+
+    ASSERT_TRUE (user().deleteFile());
+    EXPECT_TRUE (scratch.deleteRecursively());
+}
+
+class PresetManagerSpecialFile : public PresetManagerTest,
+                                 public ::testing::WithParamInterface<brunolix::test::SpecialPresetFile> {};
+
+TEST_P (PresetManagerSpecialFile, IsNeitherListedNorOpenedNorTakenForAUserPreset)
+{
+    const auto scratch = root().getSiblingFile ("scratch");
+    ASSERT_TRUE (scratch.deleteRecursively());
+    ASSERT_TRUE (scratch.createDirectory().wasOk());
+
+    const auto special = user().getChildFile ("Special.orv");
+    ASSERT_TRUE (GetParam().make (special, scratch));
+    writeText (root().getChildFile ("Special.orv"), presetText ("BRUNOLIXParamsV3_RESET", param ("ts9DriveKnob", 6.0)));
+
+    const brunolix::test::FifoWatchdog watchdog (root().getParentDirectory());
+
+    EXPECT_FALSE (manager->getAllPresetIds().contains ("User/Special"));
+    EXPECT_EQ (manager->getPresetFileForId ("Special"), root().getChildFile ("Special.orv"))
+        << "a bare name looks past it to the preset in the presets folder";
+    EXPECT_FALSE (manager->loadPresetFile (special));
+    EXPECT_FALSE (watchdog.rescued) << "opened it and waited for a writer";
+    EXPECT_TRUE (loadedIds.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P (Entries, PresetManagerSpecialFile, ::testing::ValuesIn (brunolix::test::specialPresetFiles),
+                          brunolix::test::CaseName());
+
 //==============================================================================
 TEST_F (PresetManagerTest, SavedFilesHaveThePresetFormat)
 {
@@ -289,6 +405,48 @@ TEST_F (PresetManagerTest, SaveFailuresReportTheirCodeAndWriteNothing)
     EXPECT_EQ (allFileNames (root()), before);
     EXPECT_FALSE (juce::File ("/tmp/Evil.orv").exists());
 }
+
+struct ReadOnlySaveCase
+{
+    const char* name;
+    bool presetExists;
+
+    friend std::ostream& operator<< (std::ostream& out, const ReadOnlySaveCase& c) { return out << c.name; }
+};
+
+class PresetManagerReadOnlyFolder : public PresetManagerTest,
+                                    public ::testing::WithParamInterface<ReadOnlySaveCase> {};
+
+TEST_P (PresetManagerReadOnlyFolder, SavingSaysNoWriteAccessAndLeavesTheFolderAsItWas)
+{
+    const auto target = user().getChildFile ("Lead.orv");
+
+    if (GetParam().presetExists)
+        writeText (target, "the old preset");
+
+    const auto before = allFileNames (user());
+    const auto old = target.loadFileAsString();
+
+    PresetResult result;
+    {
+        const brunolix::test::UnwritableFolder locked (user());
+
+        if (! locked.holds())
+            GTEST_SKIP() << brunolix::test::noUnwritableFolderHere;
+
+        result = manager->saveUserPreset ("Lead");
+    }
+
+    EXPECT_EQ (result.code, 3);
+    EXPECT_EQ (result.message, "Write access denied for preset target.");
+    EXPECT_EQ (allFileNames (user()), before);
+    EXPECT_EQ (target.loadFileAsString(), old);
+}
+
+INSTANTIATE_TEST_SUITE_P (Saves, PresetManagerReadOnlyFolder,
+                          ::testing::Values (ReadOnlySaveCase { "NewPreset", false },
+                                             ReadOnlySaveCase { "OverAnExistingPreset", true }),
+                          brunolix::test::CaseName());
 
 // Lowers this process's file size limit, so that writes past it come up short, as on a full disk.
 class ScopedFileSizeLimit

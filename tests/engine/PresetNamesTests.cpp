@@ -56,7 +56,15 @@ INSTANTIATE_TEST_SUITE_P (
                        // A leading "~" would name another user's home folder, a leading "." a
                        // hidden file that the preset list never shows.
                        NameCase { "~root", "", invalid },
-                       NameCase { ".hidden", "", invalid }),
+                       NameCase { ".hidden", "", invalid },
+                       // A name that still ended in the extension would be saved as one file and
+                       // listed, loaded and deleted as another.
+                       NameCase { "Lead.orv.orv", "Lead", "" },
+                       NameCase { "Lead.Orv.ORV.orv", "Lead", "" },
+                       NameCase { "Lead.orv .", "Lead", "" },
+                       NameCase { "Lead.orv?", "Lead", "" },
+                       NameCase { "Lead.orv b", "Lead.orv b", "" },
+                       NameCase { "CON.orv.orv", "", reserved }),
     // Several typed names clean to nothing readable, so the row number keeps each name unique.
     [] (const auto& row) { return "Row" + std::to_string (row.index) + "_" + brunolix::test::caseNameFrom (row.param.typed); });
 
@@ -73,6 +81,10 @@ TEST (PresetNameCleaning, LongNamesKeepTheirFirstSixtyFourCharacters)
 
     const auto dotsFrom62 = juce::String::repeatedString ("a", 61) + "...bcdef";
     EXPECT_EQ (PresetNames::sanitisePresetName (dotsFrom62, error), juce::String::repeatedString ("a", 61));
+
+    // Nor does a cut name end in the extension.
+    const auto extensionAt64 = juce::String::repeatedString ("a", 60) + ".orv.xyz";
+    EXPECT_EQ (PresetNames::sanitisePresetName (extensionAt64, error), juce::String::repeatedString ("a", 60));
 
     // Characters, not bytes: 64 two-byte characters fit.
     const juce::String umlauts = juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa4"), 70);

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "SlotTestHelpers.h"
+#include "common/CaseNames.h"
 #include "common/MessageLoop.h"
 #include "engine/SlotBlob.h"
 #include "engine/XmlGuard.h"
 
+#include <atomic>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -590,4 +593,67 @@ TEST (SlotNotifications, EveryOperationReachesTheEditor)
 
     p.removeChangeListener (&listener);
 }
+
+//==============================================================================
+/** What the host hears besides parameter values: each "the project changed", and whether one ever
+    arrived off the message thread. */
+struct HostEditLog : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (! details.nonParameterStateChanged)
+            return;
+
+        ++edits;
+        offMessageThread = offMessageThread || ! juce::MessageManager::existsAndIsCurrentThread();
+    }
+
+    std::atomic<int> edits { 0 };
+    std::atomic<bool> offMessageThread { false };
+};
+
+struct HostEditCase
+{
+    const char* name;
+    std::function<void (RuvellesBrunolixAudioProcessor&)> act;
+    int edits;
+};
+
+class SlotEditsReachTheHost : public ::testing::TestWithParam<HostEditCase> {};
+
+TEST_P (SlotEditsReachTheHost, AsOneProjectChangeOnTheMessageThread)
+{
+    RuvellesBrunolixAudioProcessor p;
+    p.prepareToPlay (sampleRate, blockSize);
+    setPlain (p, ParamIDs::drive, 8.0f);
+    pumpMessages (20);
+
+    HostEditLog log;
+    p.addListener (&log);
+    GetParam().act (p);
+    pumpMessages (100);
+    p.removeListener (&log);
+
+    EXPECT_EQ (log.edits.load(), GetParam().edits);
+    EXPECT_FALSE (log.offMessageThread.load());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Slots, SlotEditsReachTheHost,
+    ::testing::Values (
+        // A preset that holds the live values still renames the slot.
+        HostEditCase { "PresetLoadIntoTheLiveSlot", [] (RuvellesBrunolixAudioProcessor& p) { p.onPresetLoaded ("User/Same"); }, 1 },
+        HostEditCase { "SlotCopyMadeOffTheMessageThread",
+                       [] (RuvellesBrunolixAudioProcessor& p) { std::thread ([&p] { p.copySlot (0, 1); }).join(); }, 1 },
+        // Opening a project is no edit of it.
+        HostEditCase { "HostRestoresASavedState",
+                       [] (RuvellesBrunolixAudioProcessor& p)
+                       {
+                           const auto saved = saveState (p);
+                           loadState (p, saved);
+                       },
+                       0 }),
+    CaseName());
 } // namespace

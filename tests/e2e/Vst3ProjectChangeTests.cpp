@@ -1,0 +1,262 @@
+// What the host hears when a user edits the plug-in in its own window: an edit that changes only what
+// the host stores (the slots, their names and marks, the live slot, the shortcut option) must mark the
+// project as modified, or the host may close the project without asking and the edit is lost.
+
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "common/CaseNames.h"
+#include "e2e/Vst3TestHost.h"
+#include "e2e/XInput.h"
+#include "../../editor/EditorLayout.h"
+
+#include <atomic>
+#include <memory>
+
+namespace
+{
+using namespace brunolix::test;
+namespace layout = EditorLayout;
+
+constexpr int waitMs = 3000;
+constexpr int driveIndex = 3; // in the host's parameter list
+
+/** JUCE's hosting reports the plug-in's "please save me" (IComponentHandler2::setDirty) as a
+    non-parameter state change. */
+struct ProjectChangeCounter : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.nonParameterStateChanged)
+            ++changes;
+    }
+
+    std::atomic<int> changes { 0 };
+};
+
+/** A look-and-feel whose call-outs have no border, as the window's menus have. */
+struct BorderlessCallouts : juce::LookAndFeel_V4
+{
+    int getCallOutBoxBorderSize (const juce::CallOutBox&) override { return 0; }
+};
+
+/** The built plug-in in a host window at the screen's top left, driven with the X server's mouse and
+    keyboard, since its window belongs to the plug-in's own copy of JUCE. */
+struct PluginWindow
+{
+    PluginWindow()
+    {
+        instance = loadPlugin();
+
+        if (instance == nullptr)
+            return;
+
+        instance->addListener (&counter);
+        editor.reset (instance->createEditorIfNeeded());
+
+        if (editor == nullptr)
+            return;
+
+        window.addAndMakeVisible (*editor);
+        window.setBounds (0, 0, editor->getWidth(), editor->getHeight());
+        window.addToDesktop (0);
+        window.setVisible (true);
+        pumpMessagesUntil ([this] { return editor->isShowing(); }, waitMs);
+        settle (*instance);
+        pumpMessages (300);
+    }
+
+    ~PluginWindow()
+    {
+        if (instance != nullptr)
+            instance->removeListener (&counter);
+
+        if (editor != nullptr)
+            window.removeChildComponent (editor.get());
+
+        editor.reset();
+    }
+
+    bool isOpen() const { return instance != nullptr && editor != nullptr && editor->isShowing(); }
+
+    /** A click at a point of the plug-in's window, given in its own coordinates. */
+    void click (juce::Point<int> at, bool rightButton = false)
+    {
+        const auto onScreen = editor->localPointToGlobal (at);
+        xinput::click (onScreen.x, onScreen.y, rightButton);
+        pumpMessages (200);
+    }
+
+    void click (layout::Box box) { click (box.toRectangle().getCentre()); }
+
+    /** Gives the window the keyboard focus as a user does: a click on its bare background. */
+    void focus() { click (juce::Point<int> { 140, 480 }); }
+
+    void type (char key)
+    {
+        xinput::type (key);
+        pumpMessages (200);
+    }
+
+    void dragUp (layout::Box knob)
+    {
+        const auto from = editor->localPointToGlobal (knob.toRectangle().getCentre());
+        xinput::drag (from.x, from.y, from.x, from.y - 60);
+        pumpMessages (200);
+    }
+
+    /** Right-clicks a slot button and clicks one row of the menu that opens (0 is the top row). */
+    void chooseFromSlotMenu (int slot, int row)
+    {
+        constexpr int rowHeight = 32;
+        const auto button = (slot == 0 ? layout::slotA : layout::slotB).toRectangle();
+        click (button.getCentre(), true);
+        pumpMessages (300); // the menu fades in
+        click (stateMenuArea (button).getTopLeft() + juce::Point<int> (stateMenuArea (button).getWidth() / 2,
+                                                                         rowHeight * row + rowHeight / 2));
+    }
+
+    void hostSets (int index, float value)
+    {
+        instance->getParameters()[index]->setValueNotifyingHost (value);
+        settle (*instance);
+    }
+
+    float hostValue (int index) const { return instance->getParameters()[index]->getValue(); }
+
+    /** The plug-in's own saved state. */
+    std::unique_ptr<juce::XmlElement> ownState()
+    {
+        const auto own = componentState (hostState (*instance));
+        return juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize());
+    }
+
+    /** The drive knob as a slot of the saved state holds it. */
+    float slotDrive (const char* slotElement)
+    {
+        juce::MemoryBlock blob;
+
+        if (const auto state = ownState())
+            if (const auto* slot = state->getChildByName (slotElement))
+                blob.fromBase64Encoding (slot->getAllSubText());
+
+        if (const auto tree = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize()))
+            for (const auto* param : tree->getChildIterator())
+                if (param->getStringAttribute ("id") == "ts9DriveKnob")
+                    return (float) param->getDoubleAttribute ("value");
+
+        return -1.0f;
+    }
+
+    juce::String ownAttribute (const char* name)
+    {
+        const auto state = ownState();
+        return state != nullptr ? state->getStringAttribute (name) : juce::String();
+    }
+
+    /** Where the window's slot menu lies: JUCE's call-out placed as the window places it, 160 by 128
+        pixels pointing at the slot button from 12 pixels above, inside the window. */
+    static juce::Rectangle<int> stateMenuArea (juce::Rectangle<int> slotButton)
+    {
+        juce::Component area, menu;
+        area.setSize (512, 528);
+        menu.setSize (160, 128);
+        BorderlessCallouts borderless;
+        juce::CallOutBox box (menu, slotButton.translated (0, -12), &area);
+        box.setLookAndFeel (&borderless);
+        box.setArrowSize (0.0f);
+        const auto placed = area.getLocalArea (&menu, menu.getLocalBounds());
+        box.setLookAndFeel (nullptr);
+        return placed;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    juce::Component window;
+    ProjectChangeCounter counter;
+};
+
+//==============================================================================
+struct EditCase
+{
+    const char* name;
+    void (*arrange) (PluginWindow&);
+    void (*act) (PluginWindow&);
+    int projectChanges;
+    bool (*tookEffect) (PluginWindow&);
+};
+
+void PrintTo (const EditCase& c, std::ostream* os) { *os << c.name; }
+
+void driveEightInA (PluginWindow& w) { w.hostSets (driveIndex, 0.8f); }
+
+constexpr int copyToOtherRow = 0, copyStateRow = 1, pasteStateRow = 2, resetRow = 3;
+
+const EditCase editCases[] {
+    { "CKeyCopiesTheLiveSlotOntoTheOther",
+      [] (PluginWindow& w) { driveEightInA (w); w.focus(); },
+      [] (PluginWindow& w) { w.type ('c'); },
+      1, [] (PluginWindow& w) { return w.slotDrive ("STATE_B") == 8.0f; } },
+    { "MenuCopiesASlotOntoTheOther",
+      driveEightInA,
+      [] (PluginWindow& w) { w.chooseFromSlotMenu (0, copyToOtherRow); },
+      1, [] (PluginWindow& w) { return w.slotDrive ("STATE_B") == 8.0f; } },
+    { "MenuPastesACopiedStateIntoASlot",
+      [] (PluginWindow& w) { driveEightInA (w); w.chooseFromSlotMenu (0, copyStateRow); },
+      [] (PluginWindow& w) { w.chooseFromSlotMenu (1, pasteStateRow); },
+      1, [] (PluginWindow& w) { return w.slotDrive ("STATE_B") == 8.0f; } },
+    { "MenuResetsASlot",
+      [] (PluginWindow& w) { driveEightInA (w); w.chooseFromSlotMenu (0, copyToOtherRow); },
+      [] (PluginWindow& w) { w.chooseFromSlotMenu (1, resetRow); },
+      1, [] (PluginWindow& w) { return w.slotDrive ("STATE_B") == 5.0f && w.slotDrive ("STATE_A") == 8.0f; } },
+    { "SwitchBetweenEqualSlots",
+      [] (PluginWindow&) {},
+      [] (PluginWindow& w) { w.click (layout::slotB); },
+      1, [] (PluginWindow& w) { return w.ownAttribute ("isStateA") == "0"; } },
+    { "SwitchBetweenDifferentSlots",
+      driveEightInA,
+      [] (PluginWindow& w) { w.click (layout::slotB); },
+      1, [] (PluginWindow& w) { return w.ownAttribute ("isStateA") == "0" && w.hostValue (driveIndex) == 0.5f; } },
+    // The host already hears a knob through the parameter: nothing more.
+    { "KnobMove",
+      [] (PluginWindow&) {},
+      [] (PluginWindow& w) { w.dragUp (layout::driveKnob); },
+      0, [] (PluginWindow& w) { return w.hostValue (driveIndex) > 0.5f; } },
+    { "ShortcutsOptionOff",
+      [] (PluginWindow& w) { w.click (layout::panelToggleHitbox); },
+      [] (PluginWindow& w)
+      {
+          const auto panel = layout::infoPanel.toRectangle().getPosition();
+          w.click (layout::shortcutsButton.toRectangle().getCentre() + panel);
+      },
+      1, [] (PluginWindow& w) { return w.ownAttribute ("uiShortcutsEnabled") == "0"; } },
+};
+
+class Vst3ProjectChange : public ::testing::TestWithParam<EditCase> {};
+
+TEST_P (Vst3ProjectChange, EachEditInTheWindowMarksTheProjectModifiedOnce)
+{
+    if (! findBundle().isDirectory())
+        GTEST_SKIP() << "BRUNOLIX.vst3 not built";
+
+    ASSERT_TRUE (xinput::available()) << "the X server takes no synthetic input";
+
+    PluginWindow w;
+    ASSERT_TRUE (w.isOpen());
+
+    GetParam().arrange (w);
+    pumpMessages (300); // whatever the arrangement told the host arrives before the count starts
+    w.counter.changes = 0;
+
+    GetParam().act (w);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return GetParam().tookEffect (w); }, waitMs)) << "the edit never happened";
+    pumpMessages (300);
+
+    EXPECT_EQ (w.counter.changes.load(), GetParam().projectChanges);
+}
+
+INSTANTIATE_TEST_SUITE_P (Window, Vst3ProjectChange, ::testing::ValuesIn (editCases), CaseName());
+} // namespace

@@ -1,0 +1,75 @@
+#include "tests/editor/WindowDriver.h"
+
+#include "common/CaseNames.h"
+
+#include <memory>
+#include <thread>
+
+using namespace brunolix::test;
+
+namespace
+{
+constexpr int waitMs = 3000;
+
+struct OpenCallOutCase : NamedCase
+{
+    void (*open) (Editor&);
+    juce::Component::SafePointer<juce::Component> Editor::*slot;
+};
+
+using TeardownOffTheMessageThread = ::testing::TestWithParam<OpenCallOutCase>;
+
+// Some hosts delete the editor on a thread of their own. The call-out box belongs to JUCE's modal
+// manager, not to the editor, and it lives on; it must let go of the deleted editor (AddressSanitizer
+// reports the read of the freed editor when the box goes), and it must still close.
+TEST_P (TeardownOffTheMessageThread, LetsTheOpenCallOutGoOnTheMessageThread)
+{
+    juce::Component::SafePointer<juce::Component> box;
+    std::weak_ptr<TransparentCalloutLookAndFeel> look;
+
+    {
+        WindowDriver d;
+        auto& e = d.editor();
+        GetParam().open (e);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return (e.*GetParam().slot) != nullptr && (e.*GetParam().slot)->isShowing(); }, waitMs));
+        box = e.*GetParam().slot;
+        look = e.calloutLookAndFeel;
+
+        // A dialog is open as well, so its focus keeper is let go of from that thread too.
+        e.showPresetNotice ("Preset Not Loaded", "The preset file could not be read.");
+        ASSERT_EQ (e.dialogCount, 1);
+
+        // The host takes the editor out of its window, then deletes it on another thread while the
+        // message thread waits.
+        d.rig.window->content.removeChildComponent (&e);
+        std::thread ([&d] { d.rig.editor.reset(); }).join();
+    }
+
+    // Focus moves on, as it does when the host's window closes.
+    juce::Component other;
+    other.setWantsKeyboardFocus (true);
+    other.setBounds (0, 0, 100, 100);
+    other.addToDesktop (0);
+    other.setVisible (true);
+    other.grabKeyboardFocus();
+
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return box == nullptr; }, waitMs)) << "the call-out never closed";
+    EXPECT_TRUE (look.expired());
+
+    // Closing what is left must not reach the deleted editor.
+    if (auto* stillOpen = dynamic_cast<juce::CallOutBox*> (box.getComponent()))
+    {
+        stillOpen->dismiss();
+        pumpMessagesUntil ([&] { return box == nullptr; }, waitMs);
+    }
+
+    other.removeFromDesktop();
+    pumpMessages (100); // the preset call-out's pending placements
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    CallOuts, TeardownOffTheMessageThread,
+    ::testing::Values (OpenCallOutCase { { "PresetCallOut" }, [] (Editor& e) { e.showPresetMenu(); }, &Editor::presetMenu },
+                       OpenCallOutCase { { "StateMenu" }, [] (Editor& e) { e.showStateMenu (1, e.slotBButton); }, &Editor::stateMenu }),
+    CaseName());
+} // namespace
