@@ -2,7 +2,6 @@
 
 #include "engine/DspHelpers.h"
 #include "engine/PresetManager.h"
-#include "editor/RuvellesBrunolixAudioProcessorEditor.h"
 
 //==============================================================================
 RuvellesBrunolixAudioProcessor::RuvellesBrunolixAudioProcessor()
@@ -191,11 +190,6 @@ void RuvellesBrunolixAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
 double RuvellesBrunolixAudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool RuvellesBrunolixAudioProcessor::acceptsMidi() const { return false; }
 bool RuvellesBrunolixAudioProcessor::producesMidi() const { return false; }
-
-juce::AudioProcessorEditor* RuvellesBrunolixAudioProcessor::createEditor()
-{
-    return new RuvellesBrunolixAudioProcessorEditor (*this);
-}
 
 bool RuvellesBrunolixAudioProcessor::hasEditor() const { return true; }
 

@@ -38,6 +38,7 @@ public:
     bool acceptsMidi() const override;
     bool producesMidi() const override;
 
+    // Defined in editor/, so that the engine links no editor.
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
 

@@ -9,6 +9,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "components/Palette.h"
+
 #include <cmath>
 #include <iostream>
 
@@ -16,20 +18,6 @@ using namespace juce;
 
 namespace
 {
-//==============================================================================
-// The palette, and the darker and lighter steps of it that the art uses.
-namespace Palette
-{
-const Colour grey1C (0xff1c1c1c);
-const Colour grey2D (0xff2d2d2d);
-const Colour grey38 (0xff383838);
-const Colour grey4C (0xff4c4c4c);
-const Colour lightE6 (0xffe6e7e8);
-const Colour lightF2 (0xfff2f0e9);
-const Colour accent (0xffd368ac);
-const Colour meterRed (0xffc01c2c);
-} // namespace Palette
-
 constexpr float editorWidth = 512.0f;
 constexpr float editorHeight = 528.0f;
 constexpr float artScale = 2.0f;
@@ -193,11 +181,11 @@ void strokeHighlight (Graphics& g, const Path& path, Colour colour, float thickn
 // Metal: a brushed grey lit from the upper left.
 ColourGradient metalGradient (Point<float> centre, float radius, float brightness)
 {
-    const auto top = Palette::lightE6.withMultipliedBrightness (brightness);
-    const auto bottom = Palette::grey4C.withMultipliedBrightness (brightness);
+    const auto top = Colour (Palette::lightGrey).withMultipliedBrightness (brightness);
+    const auto bottom = Colour (Palette::surfaceLight).withMultipliedBrightness (brightness);
     ColourGradient gradient (top, centre.x - radius * 0.7f, centre.y - radius * 0.9f,
                              bottom, centre.x + radius * 0.6f, centre.y + radius, false);
-    gradient.addColour (0.45, Palette::grey4C.interpolatedWith (Palette::lightE6, 0.55f).withMultipliedBrightness (brightness));
+    gradient.addColour (0.45, Colour (Palette::surfaceLight).interpolatedWith (Colour (Palette::lightGrey), 0.55f).withMultipliedBrightness (brightness));
     return gradient;
 }
 
@@ -219,7 +207,7 @@ void drawScrew (Graphics& g, Point<float> centre, float slotAngle)
         const auto b = polar (centre, radius * 0.62f, angle + pi);
         g.setColour (Colours::white.withAlpha (0.16f));
         g.drawLine (Line<float> (a, b).toFloat(), 1.1f);
-        g.setColour (Palette::grey1C.withAlpha (0.9f));
+        g.setColour (Colour (Palette::surfaceDarkest).withAlpha (0.9f));
         g.drawLine (Line<float> (a.translated (0.0f, -0.3f), b.translated (0.0f, -0.3f)), 1.0f);
     }
 }
@@ -261,7 +249,7 @@ void drawFootswitch (Graphics& g, Point<float> centre, bool pressed)
     g.strokePath (circle (centre, footswitchNutInnerRadius + 2.0f), PathStrokeType (0.35f));
 
     // The bore the plunger moves in.
-    g.setColour (Palette::grey1C.darker (0.6f));
+    g.setColour (Colour (Palette::surfaceDarkest).darker (0.6f));
     g.fillPath (circle (centre, footswitchNutInnerRadius));
 
     // The cap: a shallow dome. Pushed in, it sits lower, looks smaller and catches less light.
@@ -272,9 +260,9 @@ void drawFootswitch (Graphics& g, Point<float> centre, bool pressed)
     drawShadow (g, circle (capCentre, capRadius), Colours::black.withAlpha (pressed ? 0.5f : 0.8f),
                 pressed ? 2 : 3, { 0, pressed ? 0 : 1 });
 
-    ColourGradient dome (Palette::lightF2.withMultipliedBrightness (brightness), capCentre.x - capRadius * 0.35f, capCentre.y - capRadius * 0.45f,
-                         Palette::grey4C.withMultipliedBrightness (brightness * 0.9f), capCentre.x + capRadius * 0.2f, capCentre.y + capRadius * 1.1f, true);
-    dome.addColour (0.55, Palette::grey4C.interpolatedWith (Palette::lightE6, 0.45f).withMultipliedBrightness (brightness));
+    ColourGradient dome (Colour (Palette::warmWhite).withMultipliedBrightness (brightness), capCentre.x - capRadius * 0.35f, capCentre.y - capRadius * 0.45f,
+                         Colour (Palette::surfaceLight).withMultipliedBrightness (brightness * 0.9f), capCentre.x + capRadius * 0.2f, capCentre.y + capRadius * 1.1f, true);
+    dome.addColour (0.55, Colour (Palette::surfaceLight).interpolatedWith (Colour (Palette::lightGrey), 0.45f).withMultipliedBrightness (brightness));
     g.setGradientFill (dome);
     g.fillPath (circle (capCentre, capRadius));
 
@@ -324,8 +312,8 @@ Image drawKnobImage()
 
     // The skirt: a lighter ring that slopes away, ribbed at its edge.
     {
-        ColourGradient slope (Palette::grey4C.brighter (0.15f), c.x, c.y, Palette::grey38.darker (0.1f), c.x + skirt, c.y, true);
-        slope.addColour (capEdge / skirt, Palette::grey4C.brighter (0.1f));
+        ColourGradient slope (Colour (Palette::surfaceLight).brighter (0.15f), c.x, c.y, Colour (Palette::surfaceMid).darker (0.1f), c.x + skirt, c.y, true);
+        slope.addColour (capEdge / skirt, Colour (Palette::surfaceLight).brighter (0.1f));
         g.setGradientFill (slope);
         g.fillPath (circle (c, skirt));
 
@@ -367,8 +355,8 @@ Image drawKnobImage()
 
         ribbed.closeSubPath();
 
-        ColourGradient body (Palette::grey2D.brighter (0.05f), c.x, c.y, Palette::grey1C, c.x + capEdge, c.y, true);
-        body.addColour (face / capEdge, Palette::grey2D.darker (0.15f));
+        ColourGradient body (Colour (Palette::surfaceDark).brighter (0.05f), c.x, c.y, Colour (Palette::surfaceDarkest), c.x + capEdge, c.y, true);
+        body.addColour (face / capEdge, Colour (Palette::surfaceDark).darker (0.15f));
         g.setGradientFill (body);
         g.fillPath (ribbed);
 
@@ -383,7 +371,7 @@ Image drawKnobImage()
         g.strokePath (ribbed, PathStrokeType (1.0f));
 
         // Top face: satin, finely turned, with a soft bevel that catches light all round.
-        ColourGradient top (Palette::grey2D.brighter (0.12f), c.x, c.y, Palette::grey2D, c.x + face, c.y, true);
+        ColourGradient top (Colour (Palette::surfaceDark).brighter (0.12f), c.x, c.y, Colour (Palette::surfaceDark), c.x + face, c.y, true);
         g.setGradientFill (top);
         g.fillPath (circle (c, face));
 
@@ -405,7 +393,7 @@ Image drawKnobImage()
         const Line<float> pointer (c, polar (c, skirt - 4.0f, 0.0f));
         g.setColour (Colours::black.withAlpha (0.55f));
         g.drawLine (pointer, 8.0f);
-        g.setColour (Palette::lightE6);
+        g.setColour (Colour (Palette::lightGrey));
         Path line;
         line.startNewSubPath (pointer.getStart());
         line.lineTo (pointer.getEnd());
@@ -430,24 +418,24 @@ Image drawLedImage()
 
     // Bloom: a wide soft glow, then a tighter one around the lens.
     {
-        ColourGradient bloom (Palette::meterRed.withAlpha (0.45f), c.x, c.y, Palette::meterRed.withAlpha (0.0f), c.x + size * 0.5f, c.y, true);
-        bloom.addColour (0.3, Palette::meterRed.withAlpha (0.26f));
-        bloom.addColour (0.5, Palette::meterRed.withAlpha (0.11f));
-        bloom.addColour (0.75, Palette::meterRed.withAlpha (0.035f));
+        ColourGradient bloom (Colour (Palette::meterRed).withAlpha (0.45f), c.x, c.y, Colour (Palette::meterRed).withAlpha (0.0f), c.x + size * 0.5f, c.y, true);
+        bloom.addColour (0.3, Colour (Palette::meterRed).withAlpha (0.26f));
+        bloom.addColour (0.5, Colour (Palette::meterRed).withAlpha (0.11f));
+        bloom.addColour (0.75, Colour (Palette::meterRed).withAlpha (0.035f));
         g.setGradientFill (bloom);
         g.fillEllipse (image.getBounds().toFloat());
     }
 
     // The lens.
     {
-        ColourGradient glow (Colour (0xffffd6d2), c.x, c.y - lens * 0.1f, Palette::meterRed.darker (0.7f), c.x, c.y + lens, true);
+        ColourGradient glow (Colour (0xffffd6d2), c.x, c.y - lens * 0.1f, Colour (Palette::meterRed).darker (0.7f), c.x, c.y + lens, true);
         glow.addColour (0.22, Colour (0xffff7a70));
-        glow.addColour (0.5, Palette::meterRed.brighter (0.45f));
-        glow.addColour (0.82, Palette::meterRed);
+        glow.addColour (0.5, Colour (Palette::meterRed).brighter (0.45f));
+        glow.addColour (0.82, Colour (Palette::meterRed));
         g.setGradientFill (glow);
         g.fillPath (circle (c, lens));
 
-        g.setColour (Palette::meterRed.darker (0.8f).withAlpha (0.9f));
+        g.setColour (Colour (Palette::meterRed).darker (0.8f).withAlpha (0.9f));
         g.strokePath (circle (c, lens - 0.5f), PathStrokeType (1.0f));
 
         // A small reflection of the room light on the dome.
@@ -476,8 +464,8 @@ Image drawToggleImage()
 void drawChannel (Graphics& g)
 {
     // Matte charcoal, a touch lighter where the light from above falls.
-    g.setGradientFill (ColourGradient (Palette::grey1C.brighter (0.08f), 0.0f, topBar.getBottom(),
-                                       Palette::grey1C.darker (0.25f), 0.0f, editorHeight, false));
+    g.setGradientFill (ColourGradient (Colour (Palette::surfaceDarkest).brighter (0.08f), 0.0f, topBar.getBottom(),
+                                       Colour (Palette::surfaceDarkest).darker (0.25f), 0.0f, editorHeight, false));
     g.fillRect (0.0f, topBar.getBottom(), editorWidth, editorHeight - topBar.getBottom());
 
     g.setGradientFill (ColourGradient (Colours::white.withAlpha (0.045f), editorWidth * 0.5f, topBar.getBottom() + 40.0f,
@@ -503,8 +491,8 @@ void drawFaderWell (Graphics& g, Rectangle<float> area)
                                        Colours::white.withAlpha (0.07f), 0.0f, area.getBottom(), false));
     g.fillPath (lip);
 
-    g.setGradientFill (ColourGradient (Palette::grey1C.darker (0.45f), 0.0f, area.getY(),
-                                       Palette::grey1C.darker (0.3f), 0.0f, area.getBottom(), false));
+    g.setGradientFill (ColourGradient (Colour (Palette::surfaceDarkest).darker (0.45f), 0.0f, area.getY(),
+                                       Colour (Palette::surfaceDarkest).darker (0.3f), 0.0f, area.getBottom(), false));
     g.fillPath (well);
 
     drawInnerShadow (g, well, Colours::black.withAlpha (0.85f), 7, { 0, 3 });
@@ -515,7 +503,7 @@ void drawFaderWell (Graphics& g, Rectangle<float> area)
 
 void drawTopBar (Graphics& g, const Fonts& fonts)
 {
-    g.setGradientFill (ColourGradient (Palette::grey2D.brighter (0.06f), 0.0f, 0.0f, Palette::grey2D.darker (0.12f), 0.0f, topBar.getBottom(), false));
+    g.setGradientFill (ColourGradient (Colour (Palette::surfaceDark).brighter (0.06f), 0.0f, 0.0f, Colour (Palette::surfaceDark).darker (0.12f), 0.0f, topBar.getBottom(), false));
     g.fillRect (topBar);
 
     // A soft sheen along the top edge.
@@ -526,12 +514,12 @@ void drawTopBar (Graphics& g, const Fonts& fonts)
     g.setGradientFill (ColourGradient (Colours::black.withAlpha (0.45f), 0.0f, topBar.getBottom(),
                                        Colours::black.withAlpha (0.0f), 0.0f, topBar.getBottom() + 8.0f, false));
     g.fillRect (0.0f, topBar.getBottom(), editorWidth, 8.0f);
-    g.setColour (Palette::grey4C);
+    g.setColour (Colour (Palette::surfaceLight));
     g.fillRect (0.0f, topBar.getBottom() - 1.0f, editorWidth, 0.5f);
     g.setColour (Colours::black.withAlpha (0.7f));
     g.fillRect (0.0f, topBar.getBottom() - 0.5f, editorWidth, 0.5f);
 
-    g.setColour (Palette::lightE6);
+    g.setColour (Colour (Palette::lightGrey));
     drawSpacedText (g, "Orvanta", makeFont (fonts.montserratBold, 18.0f, 0.02f), makerHitbox.getCentre().translated (0.0f, -0.5f));
 }
 
@@ -545,7 +533,7 @@ void drawKnobScale (Graphics& g, Point<float> centre)
         const auto angle = knobStartAngle + (knobEndAngle - knobStartAngle) * (float) i / (float) (ticks - 1);
         const bool major = (i == 0 || i == ticks - 1 || i == ticks / 2);
         const auto outer = inner + (major ? 3.2f : 2.2f);
-        g.setColour (Palette::lightF2.withAlpha (major ? 0.75f : 0.4f));
+        g.setColour (Colour (Palette::warmWhite).withAlpha (major ? 0.75f : 0.4f));
         Path tick;
         tick.startNewSubPath (polar (centre, inner, angle));
         tick.lineTo (polar (centre, outer, angle));
@@ -563,12 +551,12 @@ void drawLedHousing (Graphics& g, Point<float> centre)
     g.setColour (Colours::black.withAlpha (0.55f));
     g.strokePath (circle (centre, ledBezelRadius), PathStrokeType (0.5f));
 
-    ColourGradient seat (Palette::grey4C.darker (0.4f), centre.x, centre.y + ledBezelRadius, Palette::grey1C.darker (0.5f), centre.x, centre.y - ledBezelRadius, false);
+    ColourGradient seat (Colour (Palette::surfaceLight).darker (0.4f), centre.x, centre.y + ledBezelRadius, Colour (Palette::surfaceDarkest).darker (0.5f), centre.x, centre.y - ledBezelRadius, false);
     g.setGradientFill (seat);
     g.fillPath (circle (centre, ledLensRadius + 1.6f));
 
     // The unlit lens: deep red, nearly black, with the room light on its dome.
-    ColourGradient lens (Palette::meterRed.darker (1.6f), centre.x, centre.y - 1.0f, Colour (0xff0c0304), centre.x, centre.y + ledLensRadius, true);
+    ColourGradient lens (Colour (Palette::meterRed).darker (1.6f), centre.x, centre.y - 1.0f, Colour (0xff0c0304), centre.x, centre.y + ledLensRadius, true);
     g.setGradientFill (lens);
     g.fillPath (circle (centre, ledLensRadius));
     g.setColour (Colours::black.withAlpha (0.7f));
@@ -590,7 +578,7 @@ void drawPedal (Graphics& g, const Fonts& fonts)
     drawShadow (g, body, Colours::black.withAlpha (0.5f), 4, { 0, 2 });
 
     // The enclosure: painted metal, lighter at the top.
-    g.setGradientFill (ColourGradient (Palette::grey38, 0.0f, pedalBody.getY(), Palette::grey2D, 0.0f, pedalBody.getBottom(), false));
+    g.setGradientFill (ColourGradient (Colour (Palette::surfaceMid), 0.0f, pedalBody.getY(), Colour (Palette::surfaceDark), 0.0f, pedalBody.getBottom(), false));
     g.fillPath (body);
 
     // Light from above across the face.
@@ -639,16 +627,16 @@ void drawPedal (Graphics& g, const Fonts& fonts)
         drawShadow (g, circle (centre, knobRadius - 1.0f), Colours::black.withAlpha (0.7f), 7, { 0, 4 });
         drawKnobScale (g, centre);
 
-        g.setColour (Palette::lightF2);
+        g.setColour (Colour (Palette::warmWhite));
         drawSpacedText (g, place.label, labelFont, { centre.x, place.box.getY() - 11.0f });
     }
 
     // The product name, with the accent underline.
     const Point<float> nameCentre (pedalBody.getCentreX(), 324.0f);
-    g.setColour (Palette::lightE6);
+    g.setColour (Colour (Palette::lightGrey));
     drawSpacedText (g, "BRUNOLIX", makeFont (fonts.jostBlack, 30.0f, 0.04f), nameCentre);
 
-    g.setColour (Palette::accent);
+    g.setColour (Colour (Palette::accent));
     g.fillRoundedRectangle (Rectangle<float> (56.0f, 1.5f).withCentre ({ nameCentre.x, 341.5f }), 0.75f);
 
     drawLedHousing (g, ledBox.getCentre());
