@@ -63,7 +63,8 @@ void DialogHostStack::coverOwnerWith (juce::Component& host)
     const auto focusIsInside = host.hasKeyboardFocus (true);
     host.toFront (! focusIsInside);
 
-    if (! focusIsInside)
+    // Only a component on screen can take the keys: JUCE ignores the call otherwise, and asserts.
+    if (! focusIsInside && host.isShowing())
         host.grabKeyboardFocus();
 }
 

@@ -72,31 +72,30 @@ juce::Typeface::Ptr createTypefaceFromMemory (const void* data, int sizeInBytes)
     return typeface;
 }
 
-// Function-local statics: the first call makes the typeface exactly once, even when calls race,
-// and the pointer is released when the process exits.
-const juce::Typeface::Ptr& getMontserratMediumTypefaceRef()
+namespace
 {
-    static const juce::Typeface::Ptr typeface = makeTypeface (montserratMediumData());
-    return typeface;
-}
+// Made once, on first use, even when calls race. JUCE deletes it when it shuts down, before the
+// process's (or the plug-in library's) statics go: typefaces in plain statics, with the glyphs they
+// cache, would outlive JUCE itself.
+struct EmbeddedTypefaces final : juce::DeletedAtShutdown
+{
+    ~EmbeddedTypefaces() override { clearSingletonInstance(); }
 
-const juce::Typeface::Ptr& getMontserratBoldTypefaceRef()
-{
-    static const juce::Typeface::Ptr typeface = makeTypeface (montserratBoldData());
-    return typeface;
-}
+    const juce::Typeface::Ptr medium = makeTypeface (montserratMediumData());
+    const juce::Typeface::Ptr bold = makeTypeface (montserratBoldData());
+    const juce::Typeface::Ptr light = makeTypeface (montserratLightData());
+    const juce::Typeface::Ptr jostBlack = makeTypeface (jostBlackData());
 
-const juce::Typeface::Ptr& getMontserratLightTypefaceRef()
-{
-    static const juce::Typeface::Ptr typeface = makeTypeface (montserratLightData());
-    return typeface;
-}
+    JUCE_DECLARE_SINGLETON (EmbeddedTypefaces, false)
+};
 
-const juce::Typeface::Ptr& getJostBlackTypefaceRef()
-{
-    static const juce::Typeface::Ptr typeface = makeTypeface (jostBlackData());
-    return typeface;
-}
+JUCE_IMPLEMENT_SINGLETON (EmbeddedTypefaces)
+} // namespace
+
+const juce::Typeface::Ptr& getMontserratMediumTypefaceRef() { return EmbeddedTypefaces::getInstance()->medium; }
+const juce::Typeface::Ptr& getMontserratBoldTypefaceRef()   { return EmbeddedTypefaces::getInstance()->bold; }
+const juce::Typeface::Ptr& getMontserratLightTypefaceRef()  { return EmbeddedTypefaces::getInstance()->light; }
+const juce::Typeface::Ptr& getJostBlackTypefaceRef()        { return EmbeddedTypefaces::getInstance()->jostBlack; }
 
 juce::Typeface::Ptr getMontserratMediumTypeface() { return getMontserratMediumTypefaceRef(); }
 juce::Typeface::Ptr getMontserratBoldTypeface()   { return getMontserratBoldTypefaceRef(); }
@@ -105,10 +104,7 @@ juce::Typeface::Ptr getJostBlackTypeface()        { return getJostBlackTypefaceR
 
 void preloadEmbeddedTypefaces()
 {
-    getMontserratMediumTypefaceRef();
-    getMontserratLightTypefaceRef();
-    getMontserratBoldTypefaceRef();
-    getJostBlackTypefaceRef();
+    EmbeddedTypefaces::getInstance();
 }
 
 const juce::String& getMontserratFamilyName()

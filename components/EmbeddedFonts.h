@@ -4,8 +4,8 @@
 
 #include "components/FontOptions.h"
 
-/*  The four typefaces that the plug-in carries inside itself. Each is parsed once per process, on first
-    use, and shared by reference afterwards; the getters may be called from any thread.
+/*  The four typefaces that the plug-in carries inside itself. They are parsed on first use and shared
+    by reference until JUCE shuts down; the getters may be called from any thread.
     A getter answers null only when its font data cannot be turned into a typeface.
 */
 juce::Typeface::Ptr getMontserratMediumTypeface();

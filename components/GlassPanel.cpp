@@ -128,13 +128,22 @@ void paintGlassPanel (juce::Graphics& g, juce::Rectangle<float> area, const Pane
 //==============================================================================
 namespace
 {
-using ShadowCache = std::map<ShadowCacheKey, juce::Image>;
-
-// Message thread only; the static's first use is guarded by the language.
-ShadowCache& shadowCache()
+// Message thread only. JUCE deletes it when it shuts down, before the process's (or the plug-in
+// library's) statics go: images in a plain static would outlive JUCE itself.
+struct ShadowCacheHolder final : juce::DeletedAtShutdown
 {
-    static ShadowCache cache;
-    return cache;
+    ~ShadowCacheHolder() override { clearSingletonInstance(); }
+
+    std::map<ShadowCacheKey, juce::Image> images;
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (ShadowCacheHolder)
+};
+
+JUCE_IMPLEMENT_SINGLETON (ShadowCacheHolder)
+
+std::map<ShadowCacheKey, juce::Image>& shadowCache()
+{
+    return ShadowCacheHolder::getInstance()->images;
 }
 } // namespace
 

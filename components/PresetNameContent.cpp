@@ -47,7 +47,11 @@ void attachPresetNameContent (OrvModalContent* content, juce::Component* host, F
     attachButtonsAndLook (*nameContent, nameContent->confirmButton, nameContent->cancelButton, *host, finish);
 
     auto& field = nameContent->textField;
-    field.grabKeyboardFocus();
+
+    // Only a field on screen can take the keys: JUCE ignores the call otherwise, and asserts.
+    if (field.isShowing())
+        field.grabKeyboardFocus();
+
     field.setCaretPosition (0);
     field.setHighlightedRegion ({ 0, juce::jmax (0, field.getTotalNumChars()) });
 

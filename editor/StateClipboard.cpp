@@ -27,7 +27,9 @@ StateClipboard& StateClipboard::getInstance()
 void StateClipboard::store (const Contents& contents)
 {
     const juce::ScopedLock sl (lock);
-    stateData = contents.stateData;
+    // Not operator=: JUCE 7 copies an empty block by passing null pointers to memcpy, which is
+    // undefined behaviour; replaceAll empties the block instead.
+    stateData.replaceAll (contents.stateData.getData(), contents.stateData.getSize());
     presetId = contents.presetId;
     dirty = contents.dirty;
     hasBaseline = contents.hasBaseline;

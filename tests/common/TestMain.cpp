@@ -1,13 +1,28 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
+#include <unistd.h>
+
+#include <juce_core/juce_core.h>
 
 #include "common/MessageLoop.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+ #include <sanitizer/common_interface_defs.h>
+ #include <sanitizer/lsan_interface.h>
+#endif
+
 namespace
 {
+// Longer than any delay the plug-in's own code posts.
+constexpr int delayedCallbacksMs = 50;
+
 // Presets live below ~/.config, so every test process gets a HOME of its own that nothing else sees.
 std::filesystem::path makePrivateHome()
 {
@@ -19,20 +34,102 @@ std::filesystem::path makePrivateHome()
     ::unsetenv ("XDG_CONFIG_HOME");
     return pattern;
 }
+
+//==============================================================================
+// Without a debugger attached, a jassert only logs. Every assertion that reaches the log fails the
+// running test; one that comes when no test runs (JUCE's leak detector reports during static
+// destruction) makes the process exit with a failure.
+std::atomic<bool> testsRunning { false };
+std::atomic<bool> assertedOutsideTests { false };
+// A run that only lists the cases tests nothing: what it reports, every case then reports as its own
+// failure, while a failed listing would take the whole suite out of ctest.
+bool listingOnly = false;
+
+bool isAssertion (const char* message)
+{
+    static constexpr char prefix[] = "JUCE Assertion failure";
+    return std::strncmp (message, prefix, sizeof (prefix) - 1) == 0;
+}
+
+void failOnAssertion (const char* message)
+{
+    if (! isAssertion (message))
+    {
+        std::fprintf (stderr, "%s\n", message);
+        return;
+    }
+
+   #if defined(__SANITIZE_ADDRESS__)
+    // The message names JUCE's line only; the stack shows whose call tripped it.
+    __sanitizer_print_stack_trace();
+   #endif
+
+    if (testsRunning.load())
+    {
+        ADD_FAILURE() << message;
+        return;
+    }
+
+    std::fprintf (stderr, "%s (while no test was running)\n", message);
+    assertedOutsideTests = true;
+}
+
+class FailingLogger final : public juce::Logger
+{
+    void logMessage (const juce::String& message) override { failOnAssertion (message.toRawUTF8()); }
+};
+
+void installFailingLogger()
+{
+    // Never destroyed, so that it still hears the leak detector at the very end of the process.
+    alignas (FailingLogger) static unsigned char storage[sizeof (FailingLogger)];
+    juce::Logger::setCurrentLogger (new (storage) FailingLogger());
+}
+
+// A destructor function runs after every static object of the process is gone, those made before
+// main included, and with them the leak detector's counters: the last chance to turn the exit
+// status into a failure.
+[[gnu::destructor]] void exitWithFailureIfAssertedLate()
+{
+    if (listingOnly || ! assertedOutsideTests.load())
+        return;
+
+   #if defined(__SANITIZE_ADDRESS__)
+    // Leaving now must not skip LeakSanitizer's report; it reports once, whoever asks first.
+    __lsan_do_leak_check();
+   #endif
+    std::fflush (nullptr);
+    ::_exit (EXIT_FAILURE);
+}
 } // namespace
+
+// A plug-in loaded by the end-to-end host carries its own copy of JUCE and hands its log here.
+extern "C" __attribute__ ((visibility ("default"))) void brunolixTestLogMessage (const char* message)
+{
+    failOnAssertion (message);
+}
 
 int main (int argc, char** argv)
 {
+    installFailingLogger();
+
     const auto home = makePrivateHome();
     ::testing::InitGoogleTest (&argc, argv);
+    listingOnly = GTEST_FLAG_GET (list_tests);
 
     int result = 0;
     {
         const brunolix::test::ScopedMessageManager messageManager;
+        testsRunning = true;
         result = RUN_ALL_TESTS();
+        testsRunning = false;
+
+        // A window's delayed callbacks (JUCE's Timer::callAfterDelay) own themselves until they have
+        // run, as a host's message loop lets them; the case's process must not end before that.
+        brunolix::test::pumpMessages (delayedCallbacksMs);
     }
 
     std::error_code ignored;
     std::filesystem::remove_all (home, ignored);
-    return result;
+    return assertedOutsideTests.load() && ! listingOnly ? EXIT_FAILURE : result;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/FakeDialogEditor.h"
+#include "common/KeyStroke.h"
 #include "common/MessageLoop.h"
 #include "components/ConfirmContent.h"
 #include "components/EmbeddedDialogHost.h"
@@ -49,7 +50,7 @@ EmbeddedDialogHost* topHost (FakeDialogEditor& editor)
 struct HostKeyCase
 {
     const char* name;
-    juce::KeyPress key;
+    brunolix::test::KeyStroke key;
     bool contentConfirmsOnReturn;
     bool used;
     std::vector<int> delivered;
@@ -88,16 +89,16 @@ const juce::ModifierKeys shift { juce::ModifierKeys::shiftModifier };
 const juce::ModifierKeys ctrl { juce::ModifierKeys::ctrlModifier };
 
 INSTANTIATE_TEST_SUITE_P (Keys, HostKeys, ::testing::Values (
-    HostKeyCase { "Escape", juce::KeyPress (juce::KeyPress::escapeKey), true, true, { 0 } },
-    HostKeyCase { "ShiftEscape", juce::KeyPress (juce::KeyPress::escapeKey, shift, 0), true, true, { 0 } },
-    HostKeyCase { "Return", juce::KeyPress (juce::KeyPress::returnKey), true, true, { 1 } },
-    HostKeyCase { "ShiftReturn", juce::KeyPress (juce::KeyPress::returnKey, shift, 0), true, true, { 1 } },
-    HostKeyCase { "CtrlReturn", juce::KeyPress (juce::KeyPress::returnKey, ctrl, 0), true, true, { 1 } },
-    HostKeyCase { "ReturnRefusedByContent", juce::KeyPress (juce::KeyPress::returnKey), false, false, {} },
-    HostKeyCase { "ShiftReturnRefusedByContent", juce::KeyPress (juce::KeyPress::returnKey, shift, 0), false, false, {} },
-    HostKeyCase { "CtrlReturnOverridesTheContent", juce::KeyPress (juce::KeyPress::returnKey, ctrl, 0), false, true, { 1 } },
-    HostKeyCase { "OtherKey", juce::KeyPress ('a', {}, 'a'), true, false, {} },
-    HostKeyCase { "Space", juce::KeyPress (juce::KeyPress::spaceKey), true, false, {} }),
+    HostKeyCase { "Escape", { juce::KeyPress::escapeKey }, true, true, { 0 } },
+    HostKeyCase { "ShiftEscape", { juce::KeyPress::escapeKey, shift }, true, true, { 0 } },
+    HostKeyCase { "Return", { juce::KeyPress::returnKey }, true, true, { 1 } },
+    HostKeyCase { "ShiftReturn", { juce::KeyPress::returnKey, shift }, true, true, { 1 } },
+    HostKeyCase { "CtrlReturn", { juce::KeyPress::returnKey, ctrl }, true, true, { 1 } },
+    HostKeyCase { "ReturnRefusedByContent", { juce::KeyPress::returnKey }, false, false, {} },
+    HostKeyCase { "ShiftReturnRefusedByContent", { juce::KeyPress::returnKey, shift }, false, false, {} },
+    HostKeyCase { "CtrlReturnOverridesTheContent", { juce::KeyPress::returnKey, ctrl }, false, true, { 1 } },
+    HostKeyCase { "OtherKey", { 'a', {}, 'a' }, true, false, {} },
+    HostKeyCase { "Space", { juce::KeyPress::spaceKey }, true, false, {} }),
     [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 //==============================================================================

@@ -75,9 +75,11 @@ struct PluginWindow
             instance->removeListener (&counter);
 
         if (editor != nullptr)
+        {
             window.removeChildComponent (editor.get());
-
-        editor.reset();
+            editor.reset();
+            letTheClosedWindowsImagesGo();
+        }
     }
 
     bool isOpen() const { return instance != nullptr && editor != nullptr && editor->isShowing(); }

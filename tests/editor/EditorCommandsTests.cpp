@@ -40,7 +40,7 @@ enum class Effect
 struct ShortcutCase
 {
     const char* name;
-    juce::KeyPress key;
+    KeyStroke key;
     Effect effect;
     std::function<void (Editor&)> arrange = {};
 };
@@ -56,26 +56,26 @@ const juce::ModifierKeys alt (juce::ModifierKeys::altModifier);
 const juce::ModifierKeys ctrlShift (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier);
 
 const ShortcutCase shortcuts[] {
-    { "B", charKey ('b'), Effect::bypassToggled },
-    { "ShiftB", charKey ('B', shift), Effect::bypassToggled },
-    { "CtrlB", charKey ('b', ctrl), Effect::none },
-    { "AltB", charKey ('b', alt), Effect::none },
-    { "A", charKey ('a'), Effect::slotSwitched },
-    { "ShiftA", charKey ('A', shift), Effect::slotSwitched },
-    { "CtrlA", charKey ('a', ctrl), Effect::none },
-    { "I", charKey ('i'), Effect::advancedOpened },
-    { "AltI", charKey ('i', alt), Effect::none },
-    { "C", charKey ('c'), Effect::slotCopied },
-    { "CtrlC", charKey ('c', ctrl), Effect::none },
-    { "ShiftRight", juce::KeyPress (juce::KeyPress::rightKey, shift, 0), Effect::nextPreset },
-    { "ShiftLeft", juce::KeyPress (juce::KeyPress::leftKey, shift, 0), Effect::previousPreset },
-    { "RightAlone", juce::KeyPress (juce::KeyPress::rightKey, {}, 0), Effect::none },
-    { "CtrlShiftRight", juce::KeyPress (juce::KeyPress::rightKey, ctrlShift, 0), Effect::none },
-    { "UnmappedKey", charKey ('x'), Effect::none },
-    { "BWithShortcutsOff", charKey ('b'), Effect::none, [] (Editor& e) { e.audioProcessor.uiShortcutsEnabled = false; } },
-    { "AWithShortcutsOff", charKey ('a'), Effect::none, [] (Editor& e) { e.audioProcessor.uiShortcutsEnabled = false; } },
-    { "BWhileADialogIsOpen", charKey ('b'), Effect::none, [] (Editor& e) { e.dialogCount = 1; } },
-    { "ShiftRightWhileADialogIsOpen", juce::KeyPress (juce::KeyPress::rightKey, shift, 0), Effect::none,
+    { "B", charStroke ('b'), Effect::bypassToggled },
+    { "ShiftB", charStroke ('B', shift), Effect::bypassToggled },
+    { "CtrlB", charStroke ('b', ctrl), Effect::none },
+    { "AltB", charStroke ('b', alt), Effect::none },
+    { "A", charStroke ('a'), Effect::slotSwitched },
+    { "ShiftA", charStroke ('A', shift), Effect::slotSwitched },
+    { "CtrlA", charStroke ('a', ctrl), Effect::none },
+    { "I", charStroke ('i'), Effect::advancedOpened },
+    { "AltI", charStroke ('i', alt), Effect::none },
+    { "C", charStroke ('c'), Effect::slotCopied },
+    { "CtrlC", charStroke ('c', ctrl), Effect::none },
+    { "ShiftRight", KeyStroke { juce::KeyPress::rightKey, shift }, Effect::nextPreset },
+    { "ShiftLeft", KeyStroke { juce::KeyPress::leftKey, shift }, Effect::previousPreset },
+    { "RightAlone", KeyStroke { juce::KeyPress::rightKey }, Effect::none },
+    { "CtrlShiftRight", KeyStroke { juce::KeyPress::rightKey, ctrlShift }, Effect::none },
+    { "UnmappedKey", charStroke ('x'), Effect::none },
+    { "BWithShortcutsOff", charStroke ('b'), Effect::none, [] (Editor& e) { e.audioProcessor.uiShortcutsEnabled = false; } },
+    { "AWithShortcutsOff", charStroke ('a'), Effect::none, [] (Editor& e) { e.audioProcessor.uiShortcutsEnabled = false; } },
+    { "BWhileADialogIsOpen", charStroke ('b'), Effect::none, [] (Editor& e) { e.dialogCount = 1; } },
+    { "ShiftRightWhileADialogIsOpen", KeyStroke { juce::KeyPress::rightKey, shift }, Effect::none,
       [] (Editor& e) { e.dialogCount = 1; } },
 };
 

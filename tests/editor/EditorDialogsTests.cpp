@@ -14,9 +14,9 @@ namespace
 constexpr int settleMs = 80;
 constexpr int waitMs = 3000;
 
-const juce::KeyPress escapeKey (juce::KeyPress::escapeKey);
-const juce::KeyPress returnKey (juce::KeyPress::returnKey);
-const juce::KeyPress shiftReturn (juce::KeyPress::returnKey, juce::ModifierKeys::shiftModifier, 0);
+const KeyStroke escapeKey { juce::KeyPress::escapeKey };
+const KeyStroke returnKey { juce::KeyPress::returnKey };
+const KeyStroke shiftReturn { juce::KeyPress::returnKey, juce::ModifierKeys::shiftModifier };
 
 enum class Kind
 {
@@ -33,7 +33,7 @@ enum class Spot
     veil
 };
 
-using Action = std::variant<juce::KeyPress, Spot>;
+using Action = std::variant<KeyStroke, Spot>;
 using Results = std::vector<std::pair<int, juce::String>>;
 
 /** The real window with a dialog opened through its own stack. */
@@ -89,7 +89,7 @@ struct DialogWindow
 
     void act (const Action& action)
     {
-        if (const auto* key = std::get_if<juce::KeyPress> (&action))
+        if (const auto* key = std::get_if<KeyStroke> (&action))
         {
             d.peer()->handleKeyPress (*key);
             return;
@@ -241,8 +241,8 @@ TEST (EditorDialogStack, ShortcutsStandAsideWhileADialogIsOpen)
         const auto liveA = w.d.rig.processor.isStateA.load();
         const auto presetId = e.slotCache[(size_t) e.currentSlot].presetId;
 
-        for (const auto& key : { charKey ('b'), charKey ('a'), charKey ('i'), charKey ('c'), charKey ('p'),
-                                 juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0) })
+        for (const auto& key : { charStroke ('b'), charStroke ('a'), charStroke ('i'), charStroke ('c'), charStroke ('p'),
+                                 KeyStroke { juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier } })
             w.act (key);
 
         pumpMessages (settleMs);

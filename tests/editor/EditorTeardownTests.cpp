@@ -2,6 +2,7 @@
 
 #include "common/CaseNames.h"
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -42,7 +43,23 @@ TEST_P (TeardownOffTheMessageThread, LetsTheOpenCallOutGoOnTheMessageThread)
         // The host takes the editor out of its window, then deletes it on another thread while the
         // message thread waits.
         d.rig.window->content.removeChildComponent (&e);
+       #if JUCE_DEBUG || JUCE_LOG_ASSERTIONS
+        // JUCE's components assert whenever they are changed off the message thread without its lock
+        // (JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED, in every repaint and look-and-feel change of their
+        // destruction), and such a host holds none. With assertions on, the deleting thread holds the
+        // lock: the message thread still waits, and the editor still takes its off-thread path.
+        std::atomic<bool> deleted { false };
+        std::thread host ([&d, &deleted]
+        {
+            const juce::MessageManagerLock lock;
+            d.rig.editor.reset();
+            deleted = true;
+        });
+        EXPECT_TRUE (pumpMessagesUntil ([&deleted] { return deleted.load(); }, waitMs));
+        host.join();
+       #else
         std::thread ([&d] { d.rig.editor.reset(); }).join();
+       #endif
     }
 
     // Focus moves on, as it does when the host's window closes.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/KeyStroke.h"
 #include "tests/editor/EditorTestSupport.h"
 
 #include <ostream>
@@ -101,6 +102,6 @@ struct NamedCase
 
 inline juce::KeyPress charKey (char c, juce::ModifierKeys mods = {})
 {
-    return juce::KeyPress ((int) juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) c), mods, (juce::juce_wchar) c);
+    return charStroke (c, mods);
 }
 } // namespace brunolix::test

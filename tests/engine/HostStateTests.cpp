@@ -137,7 +137,7 @@ TEST (HostStateRoundTrip, ReSavesByteForByte)
             RuvellesBrunolixAudioProcessor next;
             loadState (next, current);
             current = saveState (next);
-            EXPECT_EQ (current.toString(), first.toString()) << generation;
+            EXPECT_EQ (current.toBase64Encoding(), first.toBase64Encoding()) << generation;
         }
     }
 }
@@ -419,7 +419,7 @@ TEST_P (HostStateRefused, ChangesNothing)
 
     p.setStateInformation (blob.getData(), (int) blob.getSize());
     EXPECT_EQ (snapshot (p), before);
-    EXPECT_EQ (saveState (p).toString(), stateBefore.toString());
+    EXPECT_EQ (saveState (p).toBase64Encoding(), stateBefore.toBase64Encoding());
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -623,7 +623,7 @@ TEST (HostStateFuzz, SurvivesRandomAndMutatedBlobs)
 
             if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("BRUNOLIXStateV3_RESET"))
             {
-                ASSERT_EQ (saveState (p).toString(), stateBefore.toString()) << round;
+                ASSERT_EQ (saveState (p).toBase64Encoding(), stateBefore.toBase64Encoding()) << round;
             }
         }
     }

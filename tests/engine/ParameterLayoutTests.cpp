@@ -48,8 +48,13 @@ TEST (MidPointMapping, EndPointsAreExactAndOutsideValuesClamp)
         const auto range = makeLogMidRange (mid);
         EXPECT_EQ (range.convertFrom0to1 (1.0f), 20000.0f);
         EXPECT_EQ (range.convertFrom0to1 (0.0f), 10.0f);
+       #if ! (JUCE_DEBUG || JUCE_LOG_ASSERTIONS)
+        // JUCE's clampTo0To1 (juce_NormalisableRange.h) asserts on a proportion outside 0..1 before
+        // clamping it; the plug-in's own callers clamp first, so only a build without assertions
+        // checks where such a value lands.
         EXPECT_EQ (range.convertFrom0to1 (1.5f), 20000.0f);
         EXPECT_EQ (range.convertFrom0to1 (-0.5f), 10.0f);
+       #endif
         EXPECT_EQ (range.convertTo0to1 (5.0f), 0.0f);
         EXPECT_EQ (range.convertTo0to1 (40000.0f), 1.0f);
         EXPECT_EQ (range.interval, 0.0f);

@@ -11,10 +11,13 @@ using juce::AudioChannelSet;
 using brunolix::test::pumpMessages;
 using brunolix::test::pumpMessagesUntil;
 
+// Rows name their sets by maker: GoogleTest keeps its tables until the process ends, after JUCE's
+// leak detector has counted what is left.
 struct LayoutCase
 {
     const char* description;
-    AudioChannelSet input, output;
+    AudioChannelSet (*input)();
+    AudioChannelSet (*output)();
     bool accepted;
 };
 
@@ -28,24 +31,24 @@ TEST_P (BusLayouts, AcceptsOnlyMatchingMonoOrStereo)
     RuvellesBrunolixAudioProcessor processor;
 
     juce::AudioProcessor::BusesLayout layout;
-    if (! c.input.isDisabled())
-        layout.inputBuses.add (c.input);
-    if (! c.output.isDisabled())
-        layout.outputBuses.add (c.output);
+    if (! c.input().isDisabled())
+        layout.inputBuses.add (c.input());
+    if (! c.output().isDisabled())
+        layout.outputBuses.add (c.output());
 
     EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.accepted) << c.description;
 }
 
 INSTANTIATE_TEST_SUITE_P (
     Table, BusLayouts,
-    ::testing::Values (LayoutCase { "stereo", AudioChannelSet::stereo(), AudioChannelSet::stereo(), true },
-                       LayoutCase { "mono", AudioChannelSet::mono(), AudioChannelSet::mono(), true },
-                       LayoutCase { "mono in, stereo out", AudioChannelSet::mono(), AudioChannelSet::stereo(), false },
-                       LayoutCase { "stereo in, mono out", AudioChannelSet::stereo(), AudioChannelSet::mono(), false },
-                       LayoutCase { "LCR", AudioChannelSet::createLCR(), AudioChannelSet::createLCR(), false },
-                       LayoutCase { "quadraphonic", AudioChannelSet::quadraphonic(), AudioChannelSet::quadraphonic(), false },
-                       LayoutCase { "no buses", AudioChannelSet::disabled(), AudioChannelSet::disabled(), false },
-                       LayoutCase { "output only", AudioChannelSet::disabled(), AudioChannelSet::stereo(), false }),
+    ::testing::Values (LayoutCase { "stereo", &AudioChannelSet::stereo, &AudioChannelSet::stereo, true },
+                       LayoutCase { "mono", &AudioChannelSet::mono, &AudioChannelSet::mono, true },
+                       LayoutCase { "mono in, stereo out", &AudioChannelSet::mono, &AudioChannelSet::stereo, false },
+                       LayoutCase { "stereo in, mono out", &AudioChannelSet::stereo, &AudioChannelSet::mono, false },
+                       LayoutCase { "LCR", &AudioChannelSet::createLCR, &AudioChannelSet::createLCR, false },
+                       LayoutCase { "quadraphonic", &AudioChannelSet::quadraphonic, &AudioChannelSet::quadraphonic, false },
+                       LayoutCase { "no buses", &AudioChannelSet::disabled, &AudioChannelSet::disabled, false },
+                       LayoutCase { "output only", &AudioChannelSet::disabled, &AudioChannelSet::stereo, false }),
     brunolix::test::NamedBy<&LayoutCase::description> {});
 
 TEST (ProcessorShell, IdentityAndDefaults)

@@ -18,10 +18,12 @@ juce::MemoryBlock paddedParamsBlob (size_t totalBytes, const juce::String& rootN
     return wrapText (head + juce::String::repeatedString ("x", padding) + tail);
 }
 
+// Rows make their blob when they run: GoogleTest keeps its tables until the process ends, after
+// JUCE's leak detector has counted what is left.
 struct AcceptanceCase
 {
     const char* name;
-    juce::MemoryBlock blob;
+    juce::MemoryBlock (*blob)();
     bool accepted;
 };
 
@@ -32,23 +34,26 @@ class SlotBlobAcceptance : public ::testing::TestWithParam<AcceptanceCase>
 TEST_P (SlotBlobAcceptance, FollowsSizeTypeAndFormRules)
 {
     RuvellesBrunolixAudioProcessor processor;
-    EXPECT_EQ (processor.isValidStateBlob (GetParam().blob), GetParam().accepted);
+    EXPECT_EQ (processor.isValidStateBlob (GetParam().blob()), GetParam().accepted);
 }
 
 INSTANTIATE_TEST_SUITE_P (
     Blobs, SlotBlobAcceptance,
     ::testing::Values (
-        AcceptanceCase { "Empty", {}, false },
-        AcceptanceCase { "ExactlyOneMebibyte", paddedParamsBlob (1048576), true },
-        AcceptanceCase { "OneByteOverTheLimit", paddedParamsBlob (1048577), false },
-        AcceptanceCase { "HostStateRoot", paddedParamsBlob (200, "BRUNOLIXStateV3_RESET"), false },
-        AcceptanceCase { "RootInOtherCase", paddedParamsBlob (200, "brunolixparamsv3_reset"), false },
-        AcceptanceCase { "NotBinaryXml", juce::MemoryBlock ("<BRUNOLIXParamsV3_RESET/>", 25), false },
-        AcceptanceCase { "TooDeep", wrapText ("<BRUNOLIXParamsV3_RESET><PARAM><PARAM/></PARAM></BRUNOLIXParamsV3_RESET>"), false },
-        AcceptanceCase { "Unterminated", wrapText ("<BRUNOLIXParamsV3_RESET><PARAM id=\"a\"/>"), false },
-        AcceptanceCase { "TextBetweenElements",
-                         wrapText ("<BRUNOLIXParamsV3_RESET>a<PARAM id=\"ts9DriveKnob\" value=\"7.0\">b</PARAM>c</BRUNOLIXParamsV3_RESET>"),
-                         true }),
+        AcceptanceCase { "Empty", [] { return juce::MemoryBlock(); }, false },
+        AcceptanceCase { "ExactlyOneMebibyte", [] { return paddedParamsBlob (1048576); }, true },
+        AcceptanceCase { "OneByteOverTheLimit", [] { return paddedParamsBlob (1048577); }, false },
+        AcceptanceCase { "HostStateRoot", [] { return paddedParamsBlob (200, "BRUNOLIXStateV3_RESET"); }, false },
+        AcceptanceCase { "RootInOtherCase", [] { return paddedParamsBlob (200, "brunolixparamsv3_reset"); }, false },
+        AcceptanceCase { "NotBinaryXml", [] { return juce::MemoryBlock ("<BRUNOLIXParamsV3_RESET/>", 25); }, false },
+        AcceptanceCase { "TooDeep",
+                         [] { return wrapText ("<BRUNOLIXParamsV3_RESET><PARAM><PARAM/></PARAM></BRUNOLIXParamsV3_RESET>"); },
+                         false },
+        AcceptanceCase { "Unterminated", [] { return wrapText ("<BRUNOLIXParamsV3_RESET><PARAM id=\"a\"/>"); }, false },
+        AcceptanceCase {
+            "TextBetweenElements",
+            [] { return wrapText ("<BRUNOLIXParamsV3_RESET>a<PARAM id=\"ts9DriveKnob\" value=\"7.0\">b</PARAM>c</BRUNOLIXParamsV3_RESET>"); },
+            true }),
     [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 
 //==============================================================================

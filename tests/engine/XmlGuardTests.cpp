@@ -415,7 +415,7 @@ TEST_P (MalformedUtf8, IsRefusedBeforeJuceReadsIt)
 
         if (entry == Entry::hostState)
         {
-            EXPECT_EQ (saveState (processor).toString(), stateBefore.toString());
+            EXPECT_EQ (saveState (processor).toBase64Encoding(), stateBefore.toBase64Encoding());
         }
     }
 

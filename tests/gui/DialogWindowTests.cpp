@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/FakeDialogEditor.h"
+#include "common/KeyStroke.h"
 #include "common/MessageLoop.h"
 #include "common/PaintOutput.h"
 #include "components/ConfirmContent.h"
@@ -17,6 +18,7 @@ namespace
 using namespace OrvDialog;
 using brunolix::test::DeliveredResults;
 using brunolix::test::FakeDialogEditor;
+using brunolix::test::KeyStroke;
 using brunolix::test::pumpMessages;
 using brunolix::test::pumpMessagesUntil;
 
@@ -31,12 +33,12 @@ const juce::Point<float> nameOk { 16 + 102 + 64, 168 + 148 + 16 };
 const juce::Point<float> nameCancel { 16 + 250 + 64, 168 + 148 + 16 };
 const juce::Point<float> veil { 20, 20 };
 
-const juce::KeyPress escapeKey (juce::KeyPress::escapeKey);
-const juce::KeyPress returnKey (juce::KeyPress::returnKey);
-const juce::KeyPress shiftReturn (juce::KeyPress::returnKey, juce::ModifierKeys::shiftModifier, 0);
-const juce::KeyPress ctrlReturn (juce::KeyPress::returnKey, juce::ModifierKeys::ctrlModifier, 0);
+const KeyStroke escapeKey { juce::KeyPress::escapeKey };
+const KeyStroke returnKey { juce::KeyPress::returnKey };
+const KeyStroke shiftReturn { juce::KeyPress::returnKey, juce::ModifierKeys::shiftModifier };
+const KeyStroke ctrlReturn { juce::KeyPress::returnKey, juce::ModifierKeys::ctrlModifier };
 
-using Action = std::variant<juce::KeyPress, juce::Point<float>>;
+using Action = std::variant<KeyStroke, juce::Point<float>>;
 using Results = std::vector<std::pair<int, juce::String>>;
 
 /** The fake window on the desktop, fed mouse and key events as the system would feed them. */
@@ -69,7 +71,7 @@ protected:
 
     void act (const Action& action)
     {
-        if (const auto* key = std::get_if<juce::KeyPress> (&action))
+        if (const auto* key = std::get_if<KeyStroke> (&action))
         {
             editor->getPeer()->handleKeyPress (*key);
             return;
@@ -200,7 +202,7 @@ TEST_P (NameDialogInAWindow, DeliversTheResultWithTheFieldText)
     ASSERT_NE (content, nullptr) << "the field never got the focus";
 
     for (const auto* t = c.typed; t != nullptr && *t != 0; ++t)
-        act (juce::KeyPress (*t == '\b' ? juce::KeyPress::backspaceKey : (int) *t, {}, *t == '\b' ? 0 : *t));
+        act (KeyStroke { *t == '\b' ? juce::KeyPress::backspaceKey : (int) *t, {}, *t == '\b' ? 0 : *t });
 
     for (const auto& action : c.actions)
         act (action);
@@ -242,7 +244,7 @@ TEST_F (DialogWindow, TypingStraightAfterTheDialogOpensIsKept)
     ASSERT_TRUE (content->textField.hasKeyboardFocus (false)) << "the field has no focus before the loop turns";
 
     for (const auto c : juce::String ("Fast"))
-        act (juce::KeyPress ((int) c, {}, c));
+        act (KeyStroke { (int) c, {}, c });
 
     act (returnKey);
     EXPECT_EQ (settledResults (1), (Results { { 1, "Fast" } }));
