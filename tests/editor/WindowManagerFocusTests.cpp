@@ -21,7 +21,8 @@ using namespace brunolix::test;
 
 namespace
 {
-constexpr int waitMs = 3000;
+// Generous: the checking build on a loaded machine is slow, and a wait ends as soon as its condition holds.
+constexpr int waitMs = 10000;
 /** Longer than any hand-back of the focus by the window manager, and than the panel's own wait. */
 constexpr int settleMs = 500;
 
@@ -200,6 +201,10 @@ TEST_F (UnderWindowManager, TheInfoPanelClosesWhenAnotherProgramsWindowTakesTheK
 {
     clickOn (editor().panelToggleHitbox);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return editor().infoPanel.isVisible(); }, waitMs));
+
+    // The window manager hands the focus back after the click; a key pressed before that goes nowhere.
+    pumpMessages (settleMs);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return editor().hasKeyboardFocus (true); }, waitMs));
 
     // The plug-in's own call-out, opened and closed from the keyboard, leaves the panel open.
     user.press (XK_p);
