@@ -340,11 +340,21 @@ void RuvellesBrunolixAudioProcessor::parameterChanged (const juce::String& param
         return;
 
     // Host automation arrives on the audio thread, where the comparison's strings and the change
-    // message must not happen; the timer picks the flag up within one tick.
+    // message must not happen; the timer picks the flag up within one tick. It does the same when a
+    // host's restore holds the slots: this can be called inside the value tree's lock, which that
+    // restore may be waiting for.
     if (juce::MessageManager::existsAndIsCurrentThread())
-        updateSlotDirty (getLiveSlot());
-    else
-        liveSlotDirtyPending.store (true);
+    {
+        const juce::ScopedTryLock slotsHeld (slotStateLock);
+
+        if (slotsHeld.isLocked())
+        {
+            updateSlotDirty (getLiveSlot());
+            return;
+        }
+    }
+
+    liveSlotDirtyPending.store (true);
 }
 
 //==============================================================================
