@@ -16,6 +16,13 @@ bool isSlotIndex (int slot) noexcept
 {
     return slot == 0 || slot == 1;
 }
+
+template <typename SlotCacheEntry>
+void copyBaseline (const RuvellesBrunolixAudioProcessor::SlotInfo& record, SlotCacheEntry& entry)
+{
+    for (size_t i = 0; i < entry.values.size(); ++i)
+        entry.values[i] = i < record.baseline.size() ? record.baseline[i] : 0.0f;
+}
 } // namespace
 
 bool readFloatProperty (const juce::ValueTree& tree, const juce::Identifier& name, float& out)
@@ -71,9 +78,9 @@ bool RuvellesBrunolixAudioProcessorEditor::loadSlotCacheFromProcessor (int slot)
     const auto name = names[slot].trim();
     entry.presetId = name.isNotEmpty() ? name : juce::String (fallbackPresetId);
 
-    if (audioProcessor.slotHasBaseline[(size_t) slot])
+    if (const auto record = audioProcessor.getSlotInfo (slot); record.hasBaseline)
     {
-        entry.values = audioProcessor.slotBaseline[(size_t) slot];
+        copyBaseline (record, entry);
     }
     else
     {
@@ -121,9 +128,7 @@ void RuvellesBrunolixAudioProcessorEditor::ensureSlotBaseline (int slot)
         if (entry.presetId.trim().isEmpty())
             entry.presetId = fallbackPresetId;
 
-        if (! audioProcessor.slotHasBaseline[(size_t) slot])
-            audioProcessor.captureSlotBaseline (slot);
-
+        audioProcessor.ensureSlotBaseline (slot);
         mirrorProcessorBaseline (slot);
     }
 
@@ -143,10 +148,13 @@ void RuvellesBrunolixAudioProcessorEditor::rebaselineSlot (int slot)
 
 void RuvellesBrunolixAudioProcessorEditor::mirrorProcessorBaseline (int slot)
 {
+    // One read of the processor's record: a host restore on another thread never leaves the
+    // window with the baseline of one state and the mark of another.
+    const auto record = audioProcessor.getSlotInfo (slot);
     auto& entry = slotCache[(size_t) slot];
-    entry.values = audioProcessor.slotBaseline[(size_t) slot];
-    entry.dirty = audioProcessor.slotDirty[(size_t) slot].load();
-    entry.loaded = audioProcessor.slotHasBaseline[(size_t) slot];
+    copyBaseline (record, entry);
+    entry.dirty = record.dirty;
+    entry.loaded = record.hasBaseline;
 }
 
 void RuvellesBrunolixAudioProcessorEditor::refreshSlotPresetName (int slot)
@@ -196,13 +204,14 @@ void RuvellesBrunolixAudioProcessorEditor::refreshSlot (int slot)
 
     if (! loadSlotCacheFromProcessor (slot))
     {
+        const auto record = audioProcessor.getSlotInfo (slot);
         auto& entry = slotCache[(size_t) slot];
         refreshSlotPresetName (slot);
-        entry.dirty = audioProcessor.slotDirty[(size_t) slot].load();
-        entry.loaded = audioProcessor.slotHasBaseline[(size_t) slot];
+        entry.dirty = record.dirty;
+        entry.loaded = record.hasBaseline;
 
         if (entry.loaded)
-            entry.values = audioProcessor.slotBaseline[(size_t) slot];
+            copyBaseline (record, entry);
     }
 
     updatePresetDisplay();

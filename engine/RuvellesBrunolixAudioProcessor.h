@@ -145,6 +145,13 @@ public:
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
 
+    /** Held by every slot operation, the host's state calls and the timer's dirty check, so that
+        none of them sees another's half-done work. They can run on two threads: a Linux VST3 host
+        calls setStateInformation and getStateInformation on its own thread while, until it shows
+        the window, JUCE runs this plug-in's timers on a thread of its own. Never taken on the audio
+        thread, and nothing done while holding it waits for another thread. */
+    juce::CriticalSection slotStateLock;
+
     juce::SpinLock slotBlobLock;
 
     /** Raw parameter values for the audio thread, in RawParam order; null for an id the tree lacks. */
@@ -177,7 +184,7 @@ public:
     std::array<juce::RangedAudioParameter*, numSlotParameters> trackedParameters {};
 
     std::atomic<int> changeSuppressedUntil { 0 };
-    bool uiShortcutsEnabled = true;
+    std::atomic<bool> uiShortcutsEnabled { true };
     std::atomic<bool> notificationPending { false };
     /** An edit made off the message thread, for the asynchronous update to report to the host. */
     std::atomic<bool> hostEditPending { false };

@@ -23,6 +23,8 @@ juce::String cleanPresetId (const juce::String& presetId)
 
 void switchToSlot (RuvellesBrunolixAudioProcessor& processor, int target)
 {
+    const juce::ScopedLock slotsHeld (processor.slotStateLock);
+
     if (processor.getLiveSlot() == target)
         return;
 
@@ -57,6 +59,7 @@ void RuvellesBrunolixAudioProcessor::switchToSlotB() { switchToSlot (*this, 1); 
 
 RuvellesBrunolixAudioProcessor::SlotInfo RuvellesBrunolixAudioProcessor::getSlotInfo (int slot)
 {
+    const juce::ScopedLock slotsHeld (slotStateLock);
     const auto index = slotIndex (slot);
     const auto& baseline = slotBaseline[index];
     juce::String presetA, presetB;
@@ -68,6 +71,7 @@ RuvellesBrunolixAudioProcessor::SlotInfo RuvellesBrunolixAudioProcessor::getSlot
 
 bool RuvellesBrunolixAudioProcessor::copySlot (int fromSlot, int toSlot)
 {
+    const juce::ScopedLock slotsHeld (slotStateLock);
     const auto from = slotIndex (fromSlot);
     const auto to = slotIndex (toSlot);
 
@@ -96,6 +100,7 @@ bool RuvellesBrunolixAudioProcessor::copyActiveSlotToOther()
 
 bool RuvellesBrunolixAudioProcessor::resetSlotToDefaults (int slot)
 {
+    const juce::ScopedLock slotsHeld (slotStateLock);
     const auto index = slotIndex (slot);
 
     auto state = parameters.copyState();
@@ -127,6 +132,7 @@ bool RuvellesBrunolixAudioProcessor::resetSlotToDefaults (int slot)
 //==============================================================================
 bool RuvellesBrunolixAudioProcessor::getSlotBlob (int slot, juce::MemoryBlock& blob)
 {
+    const juce::ScopedLock slotsHeld (slotStateLock);
     const auto index = slotIndex (slot);
     blob.reset();
 
@@ -166,6 +172,7 @@ bool RuvellesBrunolixAudioProcessor::getSlotState (int slot, juce::ValueTree& st
 
 bool RuvellesBrunolixAudioProcessor::setSlotBlob (int slot, const juce::MemoryBlock& blob)
 {
+    const juce::ScopedLock slotsHeld (slotStateLock);
     const auto index = slotIndex (slot);
     auto tree = SlotBlob::readSlotTree (blob, parameters.state.getType());
 
@@ -196,6 +203,7 @@ bool RuvellesBrunolixAudioProcessor::setSlotBlob (int slot, const juce::MemoryBl
 void RuvellesBrunolixAudioProcessor::setSlotInfo (int slot, const juce::String& presetId, bool dirty,
                                                   bool hasBaseline, const std::vector<float>& baseline)
 {
+    const juce::ScopedLock slotsHeld (slotStateLock);
     const auto index = slotIndex (slot);
     setSlotPresetName ((int) index, presetId);
 
@@ -233,6 +241,7 @@ void RuvellesBrunolixAudioProcessor::setSlotPresetNames (const juce::String& pre
 
 void RuvellesBrunolixAudioProcessor::setSlotPresetAndBaseline (int slot, const juce::String& presetId)
 {
+    const juce::ScopedLock slotsHeld (slotStateLock);
     const auto index = clampSlot (slot);
     setSlotPresetName (index, presetId);
     captureSlotBaseline (index);
@@ -241,6 +250,7 @@ void RuvellesBrunolixAudioProcessor::setSlotPresetAndBaseline (int slot, const j
 //==============================================================================
 void RuvellesBrunolixAudioProcessor::captureSlotBaseline (int slot)
 {
+    const juce::ScopedLock slotsHeld (slotStateLock);
     const auto index = slotIndex (slot);
 
     // A change arriving from another thread while the values are read must not count against the
@@ -261,6 +271,7 @@ void RuvellesBrunolixAudioProcessor::captureSlotBaseline (int slot)
 
 void RuvellesBrunolixAudioProcessor::ensureSlotBaseline (int slot)
 {
+    const juce::ScopedLock slotsHeld (slotStateLock);
     if (! slotHasBaseline[slotIndex (slot)])
         captureSlotBaseline (slot);
 }
@@ -280,6 +291,7 @@ juce::String RuvellesBrunolixAudioProcessor::formatValueForCompare (const juce::
 
 void RuvellesBrunolixAudioProcessor::updateSlotDirty (int slot)
 {
+    const juce::ScopedLock slotsHeld (slotStateLock);
     const auto index = slotIndex (slot);
 
     if (! slotHasBaseline[index])
@@ -308,7 +320,13 @@ void RuvellesBrunolixAudioProcessor::updateSlotDirty (int slot)
 
 void RuvellesBrunolixAudioProcessor::updatePendingSlotDirty()
 {
-    if (liveSlotDirtyPending.exchange (false))
+    if (! liveSlotDirtyPending.load())
+        return;
+
+    // The timer never waits for a host's state call in progress: it tries again on its next tick.
+    const juce::ScopedTryLock slotsHeld (slotStateLock);
+
+    if (slotsHeld.isLocked() && liveSlotDirtyPending.exchange (false))
         updateSlotDirty (getLiveSlot());
 }
 
@@ -322,11 +340,21 @@ void RuvellesBrunolixAudioProcessor::parameterChanged (const juce::String& param
         return;
 
     // Host automation arrives on the audio thread, where the comparison's strings and the change
-    // message must not happen; the timer picks the flag up within one tick.
+    // message must not happen; the timer picks the flag up within one tick. It does the same when a
+    // host's restore holds the slots: this can be called inside the value tree's lock, which that
+    // restore may be waiting for.
     if (juce::MessageManager::existsAndIsCurrentThread())
-        updateSlotDirty (getLiveSlot());
-    else
-        liveSlotDirtyPending.store (true);
+    {
+        const juce::ScopedTryLock slotsHeld (slotStateLock);
+
+        if (slotsHeld.isLocked())
+        {
+            updateSlotDirty (getLiveSlot());
+            return;
+        }
+    }
+
+    liveSlotDirtyPending.store (true);
 }
 
 //==============================================================================
@@ -394,6 +422,7 @@ bool RuvellesBrunolixAudioProcessor::applySlotBlob (const juce::MemoryBlock& blo
 
 void RuvellesBrunolixAudioProcessor::onPresetLoaded (const juce::String& presetId)
 {
+    const juce::ScopedLock slotsHeld (slotStateLock);
     const auto live = getLiveSlot();
     setSlotPresetName (live, presetId);
     captureSlotBaseline (live);
@@ -402,6 +431,7 @@ void RuvellesBrunolixAudioProcessor::onPresetLoaded (const juce::String& presetI
 
 void RuvellesBrunolixAudioProcessor::initialiseSlotsOnFirstPrepare()
 {
+    const juce::ScopedLock slotsHeld (slotStateLock);
     if (slotsInitialised)
         return;
 
@@ -456,11 +486,13 @@ void RuvellesBrunolixAudioProcessor::stripBlobPresetProperties (juce::MemoryBloc
 
 juce::String RuvellesBrunolixAudioProcessor::formatBaselineCsv (int slot) const
 {
+    const juce::ScopedLock slotsHeld (slotStateLock);
     return HostState::formatBaselineText (slotBaseline[slotIndex (slot)]);
 }
 
 void RuvellesBrunolixAudioProcessor::parseBaselineCsv (int slot, const juce::String& text)
 {
+    const juce::ScopedLock slotsHeld (slotStateLock);
     slotBaseline[slotIndex (slot)] = HostState::parseBaselineText (text);
 }
 
@@ -472,12 +504,13 @@ void RuvellesBrunolixAudioProcessor::decodeSlotBase64 (const juce::String& text,
 //==============================================================================
 void RuvellesBrunolixAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const juce::ScopedLock slotsHeld (slotStateLock);
     using namespace HostState;
     const auto flag = [] (bool on) { return juce::String (on ? "1" : "0"); };
 
     juce::XmlElement root (rootElement);
     root.setAttribute (Attr::isStateA, flag (isStateA.load()));
-    root.setAttribute (Attr::uiShortcutsEnabled, flag (uiShortcutsEnabled));
+    root.setAttribute (Attr::uiShortcutsEnabled, flag (uiShortcutsEnabled.load()));
 
     juce::MemoryBlock live;
     captureLiveState (live);
@@ -543,6 +576,9 @@ bool RuvellesBrunolixAudioProcessor::restoreHostState (const void* data, int siz
         decodeSlotBase64 (child != nullptr ? child->getAllSubText() : juce::String(), blobs[i]);
         stripBlobPresetProperties (blobs[i]);
     }
+
+    // Parsed outside the lock, so the timer is held up only while the slots are written.
+    const juce::ScopedLock slotsHeld (slotStateLock);
 
     setSlotPresetNames (xml->getStringAttribute (Attr::slotPresetA, fallbackPresetId),
                         xml->getStringAttribute (Attr::slotPresetB, fallbackPresetId));

@@ -7,10 +7,13 @@
 #include "e2e/EarlierVst3States.h"
 #include "e2e/Vst3TestHost.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -540,6 +543,68 @@ TEST_F (Vst3State, SaveAndRestoreGiveBackEveryParameterAndBothSlots)
     // Both slots, their names, flags and baselines come back: the plug-in saves the same bytes.
     const auto resaved = componentState (hostState (*restored));
     EXPECT_EQ (resaved, ownBlob) << describe (resaved) << "\n----\n" << describe (ownBlob);
+}
+
+// With no window shown, the plug-in's timers run on its JUCE's own thread while the host restores
+// and saves on its thread (here the test's) and automates on the audio thread. Under
+// ThreadSanitizer this shows any slot record the two share unguarded; in every build, the last
+// restore must leave the project as it was saved.
+TEST_F (Vst3State, RestoresOnTheHostsThreadWhileThePluginsTimersAndAutomationRunEndAsSaved)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    settle (*plugin);
+
+    const auto fresh = hostState (*plugin);
+    const auto edited = saveRandomSettings (815, true).hostBlob;
+    ASSERT_FALSE (edited.isEmpty());
+
+    juce::AudioProcessorParameter* level = nullptr;
+
+    for (auto* parameter : plugin->getParameters())
+        if (parameter->getName (64) == "Level")
+            level = parameter;
+
+    ASSERT_NE (level, nullptr);
+
+    std::atomic<bool> stop { false };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (plugin->getMainBusNumOutputChannels(), 512);
+        juce::MidiBuffer midi;
+
+        for (int i = 0; ! stop.load(); ++i)
+        {
+            level->setValue (i % 2 == 0 ? 0.4f : 0.6f);
+            buffer.clear();
+            plugin->processBlock (buffer, midi);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+
+    constexpr int restores = 60;
+
+    for (int i = 0; i < restores; ++i)
+    {
+        const auto& state = i % 2 == 0 ? fresh : edited;
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+        const auto saved = componentState (hostState (*plugin));
+        EXPECT_NE (juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize()), nullptr);
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    stop = true;
+    audio.join();
+
+    plugin->setStateInformation (fresh.getData(), (int) fresh.getSize());
+    settle (*plugin);
+
+    const auto own = componentState (hostState (*plugin));
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("isStateA"), "1");
+    EXPECT_EQ (xml->getStringAttribute ("slotDirtyA"), "0") << describe (own);
+    EXPECT_EQ (own, componentState (fresh)) << describe (own) << "\n----\n" << describe (componentState (fresh));
 }
 
 TEST_F (Vst3State, ThousandsOfMalformedBlobsNeverCrashAndKeepTheLiveSettings)
