@@ -29,7 +29,7 @@ juce::Image PhatLookAndFeel::loadEmbeddedKnobImage()
 
     // The lookup by name answers null while the image is not among the embedded files.
     if (const auto* data = BinaryData::getNamedResource (knobResourceName, size); data != nullptr && size > 0)
-        return juce::ImageCache::getFromMemory (data, size);
+        return juce::ImageFileFormat::loadFrom (data, static_cast<size_t> (size));
 #endif
     return {};
 }

@@ -27,7 +27,9 @@ public:
     static juce::AffineTransform knobTransform (int imageWidth, int imageHeight, int x, int y, int width,
                                                 int height, float angle);
 
-    /** The embedded knob image through JUCE's image cache, or a null image when it is not embedded. */
+    /** The embedded knob image, newly decoded, or a null image when it is not embedded. Each
+        look-and-feel decodes it once and draws every knob from its own copy; JUCE's image cache is
+        left alone, as its purge timer would outlive the plug-in's windows. */
     static juce::Image loadEmbeddedKnobImage();
 
 private:

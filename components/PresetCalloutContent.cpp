@@ -190,7 +190,7 @@ void PresetCalloutContent::updateCalloutSize()
 
     box->setTopLeftPosition (anchor);
 
-    juce::Timer::callAfterDelay (anchorHoldDelayMs, [safeBox = juce::Component::SafePointer<juce::CallOutBox> (box), anchor]
+    anchorHolds.callAfterDelay (anchorHoldDelayMs, [safeBox = juce::Component::SafePointer<juce::CallOutBox> (box), anchor]
     {
         if (auto* liveBox = safeBox.getComponent())
             liveBox->setTopLeftPosition (anchor);

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "components/DelayedCalls.h"
 #include "components/HoverListBox.h"
 #include "components/PresetMenuRow.h"
 
@@ -64,6 +65,10 @@ public:
     HoverListBox list;
 
 private:
+    /** Holds the box at its anchor on the next message round; dropped with the content, and so with
+        its box. */
+    DelayedCalls anchorHolds;
+
     std::map<juce::String, bool>& folders() noexcept;
     bool isFolderExpanded (const PresetMenuRow& row);
     void rebuildVisibleRows();

@@ -13,13 +13,15 @@ constexpr float topBarCornerRadius = 12.0f;
 constexpr float versionFontHeight = 16.0f;
 constexpr const char* versionText = "BRUNOLIX v1.2.3";
 
-/** Decodes one embedded image through JUCE's image cache; a null image when it is missing. */
+/** Decodes one embedded image for the window that owns it; a null image when it is missing. Not
+    through JUCE's image cache: its purge timer would outlive the window and be stopped at JUCE's
+    shutdown from whatever thread the host unloads the plug-in on. */
 juce::Image loadEmbeddedImage (const char* resourceName)
 {
     int size = 0;
 
     if (const auto* data = EmbeddedResources::getNamedResource (resourceName, size); data != nullptr && size > 0)
-        return juce::ImageCache::getFromMemory (data, size);
+        return juce::ImageFileFormat::loadFrom (data, static_cast<size_t> (size));
 
     return {};
 }
@@ -126,7 +128,8 @@ void RuvellesBrunolixAudioProcessorEditor::loadImages()
 {
     backgroundImage = loadEmbeddedImage ("RUVELLES_BG_png");
     ledImage = loadEmbeddedImage ("BRU_RUVELLES_OD_LED_png");
-    knobImage = loadEmbeddedImage ("TAV_RUVELLES_OD_KNOB_png");
+    // The look-and-feel has decoded the knob already; the window shares its bitmap.
+    knobImage = phatLookAndFeel.getKnobImage();
     bypassSwitchImage = loadEmbeddedImage ("TAV_RUVELLES_CMP_TOGGLE_png");
 }
 

@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "components/BarButton.h"
+#include "components/DelayedCalls.h"
 #include "components/DialogHostStack.h"
 #include "components/EmbeddedFonts.h"
 #include "components/EphemeralOverlay.h"
@@ -323,6 +324,9 @@ public:
         channelModeAttachment;
 
     juce::Component::SafePointer<juce::Component> presetMenu, stateMenu;
+    /** The window's later steps (placing the call-out again, releasing the hover lock, closing the
+        info panel once the focus has settled); they go with the window. */
+    DelayedCalls delayedCalls;
     /** Set by a toggle that closes the call-out; empty while no closing toggle holds the reopen back. */
     std::optional<juce::uint32> presetMenuReopenBlockedUntil;
     std::unique_ptr<InfoKeyListener> infoKeyListener;

@@ -124,7 +124,7 @@ void RuvellesBrunolixAudioProcessorEditor::closeInfoPanelAfterFocusLeft()
     if (isClosing || ! infoPanel.isVisible() || dialogCount > 0 || holdsKeyboardFocus())
         return;
 
-    juce::Timer::callAfterDelay (focusSettleMs, [safe = juce::Component::SafePointer<RuvellesBrunolixAudioProcessorEditor> (this)]
+    delayedCalls.callAfterDelay (focusSettleMs, [safe = juce::Component::SafePointer<RuvellesBrunolixAudioProcessorEditor> (this)]
                                  {
                                      if (safe != nullptr && ! safe->isClosing && safe->infoPanel.isVisible()
                                          && safe->dialogCount == 0 && ! safe->holdsKeyboardFocus())
@@ -167,7 +167,7 @@ void RuvellesBrunolixAudioProcessorEditor::componentVisibilityChanged (juce::Com
     }
     else if (dynamic_cast<juce::CallOutBox*> (&component) != nullptr)
     {
-        juce::Timer::callAfterDelay (1, [safe = juce::Component::SafePointer<RuvellesBrunolixAudioProcessorEditor> (this)]
+        delayedCalls.callAfterDelay (1, [safe = juce::Component::SafePointer<RuvellesBrunolixAudioProcessorEditor> (this)]
                                      {
                                          if (safe != nullptr)
                                              safe->releaseMenuHoverLock();

@@ -205,7 +205,7 @@ void RuvellesBrunolixAudioProcessorEditor::showPresetMenu()
     placer();
 
     for (const auto delayMs : presetMenuPlaceAgainMs)
-        juce::Timer::callAfterDelay (delayMs, placer);
+        delayedCalls.callAfterDelay (delayMs, placer);
 
     box.setAlpha (0.0f);
     juce::Desktop::getInstance().getAnimator().fadeIn (&box, presetMenuFadeInMs);

@@ -221,6 +221,7 @@ RuvellesBrunolixAudioProcessorEditor::~RuvellesBrunolixAudioProcessorEditor()
     setGlobalMouseCloserActive (false);
 
     isClosing = true;
+    delayedCalls.cancelAll();
     inputMeter.detach();
     outputMeter.detach();
 

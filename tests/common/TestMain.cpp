@@ -20,9 +20,6 @@
 
 namespace
 {
-// Longer than any delay the plug-in's own code posts.
-constexpr int delayedCallbacksMs = 50;
-
 // Presets live below ~/.config, so every test process gets a HOME of its own that nothing else sees.
 std::filesystem::path makePrivateHome()
 {
@@ -124,9 +121,8 @@ int main (int argc, char** argv)
         result = RUN_ALL_TESTS();
         testsRunning = false;
 
-        // A window's delayed callbacks (JUCE's Timer::callAfterDelay) own themselves until they have
-        // run, as a host's message loop lets them; the case's process must not end before that.
-        brunolix::test::pumpMessages (delayedCallbacksMs);
+        // No message is pumped here: whatever a window left scheduled behind it would outlive it in a
+        // host that unloads the plug-in at once, and the leak checks at the end must see that.
     }
 
     std::error_code ignored;

@@ -3,6 +3,7 @@
 #include "components/OrvantaWhiteSmallKnobVectorLNF.h"
 #include "components/PhatLookAndFeel.h"
 #include "components/SmallKnobTextOverlay.h"
+#include "engine/EmbeddedResources.h"
 
 #include "tests/components/WidgetTestSupport.h"
 
@@ -287,17 +288,39 @@ TEST (PhatLookAndFeel, FallsBackToTheStandardKnobWithoutAnImage)
     EXPECT_GT (drawn, 500);
 }
 
-TEST (PhatLookAndFeel, TakesTheEmbeddedKnobImageOnceThroughTheImageCache)
+TEST (PhatLookAndFeel, DecodesTheEmbeddedKnobImageOnceAndLeavesTheImageCacheAlone)
 {
-    PhatLookAndFeel first, second;
+    PhatLookAndFeel lnf;
 
-    if (! first.getKnobImage().isValid())
+    if (! lnf.getKnobImage().isValid())
         GTEST_SKIP() << "the knob image is not embedded in this build";
 
-    EXPECT_EQ (first.getKnobImage().getWidth(), 160);
-    EXPECT_EQ (first.getKnobImage().getHeight(), 160);
-    // The cache keys the decoded image by the data's address: both instances share one bitmap.
-    EXPECT_EQ (first.getKnobImage().getPixelData(), second.getKnobImage().getPixelData());
+    EXPECT_EQ (lnf.getKnobImage().getWidth(), 160);
+    EXPECT_EQ (lnf.getKnobImage().getHeight(), 160);
+
+    // Every paint draws from the one bitmap decoded with the look-and-feel.
+    const auto* decoded = lnf.getKnobImage().getPixelData();
+    InteractiveSlider knob;
+    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    knob.setRange (0.0, 1.0);
+    knob.setBounds (0, 0, 80, 80);
+    knob.setLookAndFeel (&lnf);
+
+    for (const auto value : { 0.2, 0.7 })
+    {
+        knob.setValue (value);
+        render (knob);
+        EXPECT_EQ (lnf.getKnobImage().getPixelData(), decoded);
+    }
+
+    knob.setLookAndFeel (nullptr);
+
+    // JUCE's image cache keys an image by its data's address; it must hold none of ours, as its purge
+    // timer would be left running for JUCE's shutdown to stop from the host's thread.
+    int size = 0;
+    const auto* data = EmbeddedResources::getNamedResource ("TAV_RUVELLES_OD_KNOB_png", size);
+    ASSERT_NE (data, nullptr);
+    EXPECT_FALSE (juce::ImageCache::getFromHashCode ((juce::int64) (juce::pointer_sized_int) data).isValid());
 }
 
 TEST (PhatLookAndFeel, DrawsTextInTheEmbeddedTypefaces)

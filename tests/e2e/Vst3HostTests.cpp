@@ -163,7 +163,6 @@ TEST_F (Vst3Host, OpensItsOwnFixedSizeWindowAndClosesItWithoutTouchingAParameter
         EXPECT_EQ (params[(int) i]->getValue(), before[i]) << params[(int) i]->getName (100);
 
     instance->releaseResources();
-    brunolix::test::letTheClosedWindowsImagesGo();
 }
 } // namespace
 

@@ -78,7 +78,6 @@ struct PluginWindow
         {
             window.removeChildComponent (editor.get());
             editor.reset();
-            letTheClosedWindowsImagesGo();
         }
     }
 

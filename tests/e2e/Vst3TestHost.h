@@ -58,21 +58,6 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double sampleRate 
     return instance;
 }
 
-/** Call after closing the plug-in's window and before releasing the plug-in. JUCE 7's image cache
-    deletes its purge timer still running when JUCE shuts down, and ~Timer (juce_Timer.cpp) asserts
-    when that happens off the message thread. Under the VST3 wrapper on Linux it does: once the
-    window closes, the plug-in's JUCE hands its message thread back to a thread of its own, and the
-    host releases the plug-in from its own thread. The plug-in decodes its images through that cache
-    as it should; so, where assertions are on, this waits until the cache has dropped the closed
-    window's images (unused for 5 s) and stopped its timer (which steps every 2 s). */
-inline void letTheClosedWindowsImagesGo()
-{
-   #if JUCE_DEBUG || JUCE_LOG_ASSERTIONS
-    constexpr int imageCacheIdleMs = 8000;
-    pumpMessages (imageCacheIdleMs);
-   #endif
-}
-
 /** Runs blocks and the message loop, so that parameter changes travel between the host's cache,
     the controller and the processor. */
 inline void settle (juce::AudioPluginInstance& instance, int blockSize = 512)

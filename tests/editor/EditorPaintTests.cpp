@@ -2,6 +2,8 @@
 
 #include "tests/components/WidgetTestSupport.h"
 
+#include "engine/EmbeddedResources.h"
+
 using namespace brunolix::test;
 
 namespace
@@ -65,6 +67,27 @@ TEST (EditorPaint, DrawsTheStretchedBackgroundWithKnobsFadersLedAndTopBarWhereTh
 
     // The footswitch draws nothing of its own unless held.
     EXPECT_EQ (differingPixels (window, background, { 232, 416, 48, 48 }), 0);
+}
+
+TEST (EditorPaint, DecodesItsImagesForItselfAndLeavesJUCEsImageCacheAlone)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+
+    // JUCE's image cache keys an image by its data's address. Its purge timer would outlive the
+    // window and be stopped at JUCE's shutdown from whatever thread the host unloads the plug-in on.
+    for (const auto* name : { "RUVELLES_BG_png", "BRU_RUVELLES_OD_LED_png", "TAV_RUVELLES_OD_KNOB_png",
+                              "TAV_RUVELLES_CMP_TOGGLE_png" })
+    {
+        int size = 0;
+        const auto* data = EmbeddedResources::getNamedResource (name, size);
+        ASSERT_NE (data, nullptr) << name;
+        EXPECT_FALSE (juce::ImageCache::getFromHashCode ((juce::int64) (juce::pointer_sized_int) data).isValid()) << name;
+    }
+
+    // The knob is decoded once for the window: its look-and-feel's copy is the window's.
+    ASSERT_TRUE (e.knobImage.isValid());
+    EXPECT_EQ (e.knobImage.getPixelData(), e.phatLookAndFeel.getKnobImage().getPixelData());
 }
 
 TEST (EditorPaint, BypassedWindowIsDimmedBelowTheTopBarAndTheLedIsOff)

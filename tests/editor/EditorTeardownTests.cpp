@@ -1,4 +1,6 @@
-#include "tests/editor/WindowDriver.h"
+#include "tests/editor/PresetWindow.h"
+
+#include "tests/components/WidgetTestSupport.h"
 
 #include "common/CaseNames.h"
 
@@ -88,5 +90,45 @@ INSTANTIATE_TEST_SUITE_P (
     CallOuts, TeardownOffTheMessageThread,
     ::testing::Values (OpenCallOutCase { { "PresetCallOut" }, [] (Editor& e) { e.showPresetMenu(); }, &Editor::presetMenu },
                        OpenCallOutCase { { "StateMenu" }, [] (Editor& e) { e.showStateMenu (1, e.slotBButton); }, &Editor::stateMenu }),
+    CaseName());
+
+struct LaterStepCase : NamedCase
+{
+    /** Leaves the window with steps scheduled for later, and no message round after them. */
+    void (*schedule) (PresetWindow&);
+};
+
+using UnloadRightAfter = ::testing::TestWithParam<LaterStepCase>;
+
+// A host may close the window and unload the plug-in before its message loop runs again. Whatever the
+// window or its call-out scheduled for later must go with them: a callback left behind outlives the
+// plug-in's code, and the end of this case's process reports it as leaked (the checking build's leak
+// checks), as nothing pumps the message loop after the last case.
+TEST_P (UnloadRightAfter, LeavesNothingScheduledBehind)
+{
+    PresetWindow w;
+    GetParam().schedule (w);
+    w.rig.close();
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    LaterSteps, UnloadRightAfter,
+    ::testing::Values (LaterStepCase { { "PresetCallOutOpened" }, [] (PresetWindow& w) { w.editor().showPresetMenu(); } },
+                       LaterStepCase { { "StateMenuHidden" },
+                                       [] (PresetWindow& w)
+                                       {
+                                           auto& e = w.editor();
+                                           e.showStateMenu (1, e.slotBButton);
+                                           ASSERT_NE (e.stateMenu, nullptr);
+                                           e.stateMenu->setVisible (false);
+                                       } },
+                       LaterStepCase { { "PresetFolderFolded" },
+                                       [] (PresetWindow& w)
+                                       {
+                                           auto* content = w.openMenu();
+                                           ASSERT_NE (content, nullptr);
+                                           ASSERT_EQ (content->visibleRows.front().kind, PresetMenuRow::header);
+                                           content->listBoxItemClicked (0, mouseEventAt (*content, { 100.0f, 10.0f }));
+                                       } }),
     CaseName());
 } // namespace

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <utility>
+
 #include "common/CaseNames.h"
 
+#include "engine/HostState.h"
 #include "engine/ParameterLayout.h"
 #include "engine/RuvellesBrunolixAudioProcessor.h"
 
@@ -48,13 +52,14 @@ TEST (MidPointMapping, EndPointsAreExactAndOutsideValuesClamp)
         const auto range = makeLogMidRange (mid);
         EXPECT_EQ (range.convertFrom0to1 (1.0f), 20000.0f);
         EXPECT_EQ (range.convertFrom0to1 (0.0f), 10.0f);
-       #if ! (JUCE_DEBUG || JUCE_LOG_ASSERTIONS)
-        // JUCE's clampTo0To1 (juce_NormalisableRange.h) asserts on a proportion outside 0..1 before
-        // clamping it; the plug-in's own callers clamp first, so only a build without assertions
-        // checks where such a value lands.
-        EXPECT_EQ (range.convertFrom0to1 (1.5f), 20000.0f);
-        EXPECT_EQ (range.convertFrom0to1 (-0.5f), 10.0f);
-       #endif
+        // A proportion outside 0..1 is brought into range by the plug-in's own code before the range
+        // sees it (JUCE's range takes 0..1 only): it lands on the nearer end, one that is not a
+        // number at the bottom.
+        for (const auto& [outside, hz] : { std::pair { 1.5f, 20000.0f }, std::pair { -0.5f, 10.0f },
+                                           std::pair { std::numeric_limits<float>::quiet_NaN(), 10.0f } })
+            EXPECT_EQ (range.convertFrom0to1 (HostState::sanitiseNormalised (outside)), hz) << outside;
+
+        // A frequency outside the range is clamped by the mapping itself.
         EXPECT_EQ (range.convertTo0to1 (5.0f), 0.0f);
         EXPECT_EQ (range.convertTo0to1 (40000.0f), 1.0f);
         EXPECT_EQ (range.interval, 0.0f);
