@@ -292,6 +292,9 @@ TEST_P (StateMenuRow, ActsOnTheRightClickedSlotThenCloses)
     ASSERT_NE (w.openMenu (c.slot), nullptr);
     EXPECT_EQ (w.rows()[0]->getButtonText(), c.slot == 0 ? "Copy A to B" : "Copy B to A");
 
+    // The flash holds its first pulse until the test moves the clock: on a loaded machine the menu
+    // can take longer to go than the flash lasts.
+    w.d.rig.driveTimeByHand();
     ASSERT_TRUE (w.clickRow (c.row)) << "the menu stayed open";
     EXPECT_EQ (w.shownCallouts(), 0);
 
