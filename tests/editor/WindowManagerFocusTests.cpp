@@ -135,10 +135,19 @@ protected:
         editor().setVisible (true);
         ASSERT_TRUE (pumpMessagesUntil ([this] { return editor().isShowing(); }, waitMs));
 
-        // The user clicks into the plug-in first, as anyone does before using it.
-        clickEditorAt (WindowDriver::background());
-        ASSERT_TRUE (pumpMessagesUntil ([this] { return editor().hasKeyboardFocus (true); }, waitMs))
-            << "the click never brought the keys to the editor";
+        // The user clicks into the plug-in first, as anyone does before using it. JUCE shows the
+        // editor before the X server has mapped its window and the window manager has taken the
+        // host window in, and a click before that goes nowhere; so, like a user, click again.
+        constexpr int clickWaitMs = 1000;
+        auto focused = false;
+
+        for (auto waited = 0; ! focused && waited < waitMs; waited += clickWaitMs)
+        {
+            clickEditorAt (WindowDriver::background());
+            focused = pumpMessagesUntil ([this] { return editor().hasKeyboardFocus (true); }, clickWaitMs);
+        }
+
+        ASSERT_TRUE (focused) << "no click brought the keys to the editor";
     }
 
     void TearDown() override
