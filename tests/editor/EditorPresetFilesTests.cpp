@@ -1,5 +1,5 @@
 #include "tests/editor/PresetWindow.h"
-#include "tests/engine/PresetSpecialFiles.h"
+#include "tests/engine/NonRegularPresetFiles.h"
 
 #include <vector>
 

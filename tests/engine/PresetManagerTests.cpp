@@ -6,7 +6,7 @@
 #include "engine/ParameterLayout.h"
 #include "engine/PresetManager.h"
 #include "engine/RuvellesBrunolixAudioProcessor.h"
-#include "tests/engine/PresetSpecialFiles.h"
+#include "tests/engine/NonRegularPresetFiles.h"
 
 #include <csignal>
 #include <cstdio>
