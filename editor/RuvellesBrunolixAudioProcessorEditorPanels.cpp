@@ -124,11 +124,11 @@ void RuvellesBrunolixAudioProcessorEditor::closeInfoPanelAfterFocusLeft()
     if (isClosing || ! infoPanel.isVisible() || dialogCount > 0 || holdsKeyboardFocus())
         return;
 
-    delayedCalls.callAfterDelay (focusSettleMs, [safe = juce::Component::SafePointer<RuvellesBrunolixAudioProcessorEditor> (this)]
+    // The window's own delayed calls go with it, so they may use it as it is.
+    delayedCalls.callAfterDelay (focusSettleMs, [this]
                                  {
-                                     if (safe != nullptr && ! safe->isClosing && safe->infoPanel.isVisible()
-                                         && safe->dialogCount == 0 && ! safe->holdsKeyboardFocus())
-                                         safe->toggleInfoPanel();
+                                     if (! isClosing && infoPanel.isVisible() && dialogCount == 0 && ! holdsKeyboardFocus())
+                                         toggleInfoPanel();
                                  });
 }
 
@@ -167,11 +167,7 @@ void RuvellesBrunolixAudioProcessorEditor::componentVisibilityChanged (juce::Com
     }
     else if (dynamic_cast<juce::CallOutBox*> (&component) != nullptr)
     {
-        delayedCalls.callAfterDelay (1, [safe = juce::Component::SafePointer<RuvellesBrunolixAudioProcessorEditor> (this)]
-                                     {
-                                         if (safe != nullptr)
-                                             safe->releaseMenuHoverLock();
-                                     });
+        delayedCalls.callAfterDelay (1, [this] { releaseMenuHoverLock(); });
     }
 }
 

@@ -94,6 +94,8 @@ bool RuvellesBrunolixAudioProcessor::copySlot (int fromSlot, int toSlot)
 
 bool RuvellesBrunolixAudioProcessor::copyActiveSlotToOther()
 {
+    // Held across the choice of slot too, so a restore cannot make the other slot live in between.
+    const juce::ScopedLock slotsHeld (slotStateLock);
     const auto live = getLiveSlot();
     return copySlot (live, 1 - live);
 }
@@ -272,6 +274,7 @@ void RuvellesBrunolixAudioProcessor::captureSlotBaseline (int slot)
 void RuvellesBrunolixAudioProcessor::ensureSlotBaseline (int slot)
 {
     const juce::ScopedLock slotsHeld (slotStateLock);
+
     if (! slotHasBaseline[slotIndex (slot)])
         captureSlotBaseline (slot);
 }
@@ -432,6 +435,7 @@ void RuvellesBrunolixAudioProcessor::onPresetLoaded (const juce::String& presetI
 void RuvellesBrunolixAudioProcessor::initialiseSlotsOnFirstPrepare()
 {
     const juce::ScopedLock slotsHeld (slotStateLock);
+
     if (slotsInitialised)
         return;
 
