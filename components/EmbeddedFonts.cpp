@@ -1,10 +1,8 @@
 #include "components/EmbeddedFonts.h"
 
-#include <cstring>
+#include "BinaryData.h"
 
-#if BRUNOLIX_HAS_BINARY_DATA
- #include "BinaryData.h"
-#endif
+#include <cstring>
 
 namespace
 {
@@ -14,17 +12,10 @@ struct FontData
     int size = 0;
 };
 
-#if BRUNOLIX_HAS_BINARY_DATA
 FontData montserratMediumData() { return { BinaryData::MontserratMedium_ttf, BinaryData::MontserratMedium_ttfSize }; }
 FontData montserratBoldData()   { return { BinaryData::MontserratBold_ttf, BinaryData::MontserratBold_ttfSize }; }
 FontData montserratLightData()  { return { BinaryData::MontserratLight_ttf, BinaryData::MontserratLight_ttfSize }; }
 FontData jostBlackData()        { return { BinaryData::JostBlack_ttf, BinaryData::JostBlack_ttfSize }; }
-#else
-FontData montserratMediumData() { return {}; }
-FontData montserratBoldData()   { return {}; }
-FontData montserratLightData()  { return {}; }
-FontData jostBlackData()        { return {}; }
-#endif
 
 // JUCE 7's FreeType loader dereferences a null face when FreeType refuses the data, so bytes that do
 // not even begin like a font file are turned away before they reach it.

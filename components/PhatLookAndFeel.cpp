@@ -2,9 +2,7 @@
 
 #include "components/EmbeddedFonts.h"
 
-#if BRUNOLIX_HAS_BINARY_DATA
- #include "BinaryData.h"
-#endif
+#include "BinaryData.h"
 
 namespace
 {
@@ -24,13 +22,12 @@ PhatLookAndFeel::PhatLookAndFeel (juce::Image image)
 
 juce::Image PhatLookAndFeel::loadEmbeddedKnobImage()
 {
-#if BRUNOLIX_HAS_BINARY_DATA
     int size = 0;
 
     // The lookup by name answers null while the image is not among the embedded files.
     if (const auto* data = BinaryData::getNamedResource (knobResourceName, size); data != nullptr && size > 0)
         return juce::ImageFileFormat::loadFrom (data, static_cast<size_t> (size));
-#endif
+
     return {};
 }
 

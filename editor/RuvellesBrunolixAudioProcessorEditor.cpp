@@ -11,7 +11,7 @@ namespace
 {
 constexpr float topBarCornerRadius = 12.0f;
 constexpr float versionFontHeight = 16.0f;
-constexpr const char* versionText = "BRUNOLIX v1.2.3";
+constexpr const char* versionText = "BRUNOLIX v" JucePlugin_VersionString;
 
 /** Decodes one embedded image for the window that owns it; a null image when it is missing. Not
     through JUCE's image cache: its purge timer would outlive the window and be stopped at JUCE's

@@ -1,8 +1,6 @@
 #include "engine/EmbeddedResources.h"
 
-#if BRUNOLIX_HAS_BINARY_DATA
- #include "BinaryData.h"
-#endif
+#include "BinaryData.h"
 
 #include <cwctype>
 
@@ -15,21 +13,15 @@ const char* getNamedResource (const char* resourceName, int& sizeInBytes)
     if (resourceName == nullptr || *resourceName == 0)
         return nullptr;
 
-   #if BRUNOLIX_HAS_BINARY_DATA
     return BinaryData::getNamedResource (resourceName, sizeInBytes);
-   #else
-    return nullptr;
-   #endif
 }
 
 juce::StringArray getOriginalFileNames()
 {
     juce::StringArray names;
 
-   #if BRUNOLIX_HAS_BINARY_DATA
     for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
         names.add (juce::CharPointer_UTF8 (BinaryData::originalFilenames[i]));
-   #endif
 
     return names;
 }

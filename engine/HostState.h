@@ -15,7 +15,7 @@ using Baseline = std::array<float, numSlotParameters>;
 inline constexpr const char* rootElement = "BRUNOLIXStateV3_RESET";
 inline constexpr const char* stateAElement = "STATE_A";
 inline constexpr const char* stateBElement = "STATE_B";
-inline constexpr const char* pluginVersion = "1.2.3";
+inline constexpr const char* pluginVersion = JucePlugin_VersionString;
 
 namespace Attr
 {

@@ -38,7 +38,7 @@ TEST_F (Vst3Host, DescribesThePlugin)
 {
     EXPECT_EQ (description.name, "BRUNOLIX");
     EXPECT_EQ (description.manufacturerName, "Orvanta");
-    EXPECT_EQ (description.version, "1.2.3");
+    EXPECT_EQ (description.version, BRUNOLIX_PLUGIN_VERSION);
     EXPECT_EQ (description.pluginFormatName, "VST3");
     EXPECT_FALSE (description.isInstrument);
     EXPECT_TRUE (description.category.contains ("Fx"));

@@ -112,7 +112,7 @@ TEST (EditorWindow, IsFixedAt512By528AndStartsWithItsPanelsAndOverlaysHidden)
         EXPECT_FALSE (hidden->isVisible());
 
     EXPECT_EQ (e.presetDisplayButton.getButtonText(), " Default ");
-    EXPECT_EQ (e.versionLabel.getText(), "BRUNOLIX v1.2.3");
+    EXPECT_EQ (e.versionLabel.getText(), "BRUNOLIX v" JucePlugin_VersionString);
     EXPECT_TRUE (e.slotAButton.selected);
     EXPECT_FALSE (e.slotBButton.selected);
     EXPECT_TRUE (e.isTimerRunning());

@@ -73,7 +73,7 @@ TEST (HostStateWriting, AttributesAndChildrenComeInTheirOrder)
         names.add (xml->getAttributeName (i));
 
     EXPECT_EQ (names, expected);
-    EXPECT_EQ (xml->getStringAttribute ("pluginVersion"), "1.2.3");
+    EXPECT_EQ (xml->getStringAttribute ("pluginVersion"), JucePlugin_VersionString);
     ASSERT_EQ (xml->getNumChildElements(), 2);
     EXPECT_EQ (xml->getChildElement (0)->getTagName(), "STATE_A");
     EXPECT_EQ (xml->getChildElement (1)->getTagName(), "STATE_B");
