@@ -267,9 +267,9 @@ PresetResult PresetManager::ensureWritableTarget (const juce::File& target)
         return PresetResult::failure (PresetResult::presetFolderError, "Failed to create preset parent directory.");
 
     // The new file is written beside the target and renamed over it, so the folder must take new
-    // files even when the target exists; an existing target must be writable as well, since some
-    // systems refuse to replace a read-only file.
-    if (! PresetFile::hasWriteAccess (folder) || (target.existsAsFile() && ! PresetFile::hasWriteAccess (target)))
+    // files and let them be renamed even when the target exists; an existing target must be
+    // writable as well, since some systems refuse to replace a read-only file.
+    if (! PresetFile::canReplaceFilesIn (folder) || (target.existsAsFile() && ! PresetFile::hasWriteAccess (target)))
         return PresetResult::failure (PresetResult::noWriteAccess, "Write access denied for preset target.");
 
     return PresetResult::success();
@@ -303,6 +303,8 @@ PresetResult PresetManager::writeStateToFile (const juce::File& target)
             return PresetResult::failure (PresetResult::writeError, "Failed while writing temporary preset file.");
         case PresetFile::WriteOutcome::couldNotReplace:
             return PresetResult::failure (PresetResult::commitError, "Failed to replace preset target with temporary file.");
+        case PresetFile::WriteOutcome::refused:
+            return PresetResult::failure (PresetResult::noWriteAccess, "Write access denied for preset target.");
         case PresetFile::WriteOutcome::written:
             break;
     }
