@@ -301,7 +301,11 @@ TEST_P (PresetSaveRefusal, SaysNoWriteAccessAtOnceAndLeavesTheFolderAsItWas)
     EXPECT_EQ (outcome->result.code, PresetResult::noWriteAccess) << outcome->result.message;
     EXPECT_EQ (outcome->result.message, "Write access denied for preset target.");
     EXPECT_EQ (entriesOf (user), entriesBefore) << "a save that fails leaves nothing behind";
-    EXPECT_EQ (bytesOf (target), oldBytes);
+
+    if (c.presetExists)
+    {
+        EXPECT_EQ (bytesOf (target), oldBytes);
+    }
 
     // JUCE's replacement retried for three quarters of a second before it gave up; a refusal is
     // final, so the answer comes at once. The bound leaves room for a loaded machine.
