@@ -5,6 +5,9 @@
 #include <optional>
 
 #if ! JUCE_WINDOWS
+ #include <algorithm>
+ #include <cerrno>
+ #include <fcntl.h>
  #include <sys/stat.h>
  #include <unistd.h>
 #endif
@@ -30,6 +33,82 @@ std::optional<juce::String> decodeText (const void* data, size_t sizeInBytes)
 
     return XmlGuard::textFromUtf8 (bytes, sizeInBytes);
 }
+
+#if ! JUCE_WINDOWS
+// Refusals are permanent: the same rename or open fails again until someone changes the folder.
+bool isRefusal (int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+// access() says yes to a folder whose append-only flag lets files be made in it but never renamed
+// or removed again: a temporary made there would stay for good.
+bool keepsEveryEntry (const char* folderPath)
+{
+ #if JUCE_LINUX && defined(STATX_ATTR_APPEND)
+    struct statx info;
+
+    if (::statx (AT_FDCWD, folderPath, 0, STATX_BASIC_STATS, &info) != 0)
+        return false;
+
+    const auto kept = static_cast<decltype (info.stx_attributes)> (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE);
+    return (info.stx_attributes & info.stx_attributes_mask & kept) != 0;
+ #else
+    juce::ignoreUnused (folderPath);
+    return false;
+ #endif
+}
+
+struct Temporary
+{
+    juce::File file;
+    int descriptor = -1;
+    int error = 0;
+};
+
+// A hidden name beside the target, so that the leftover of an interrupted save is never listed as
+// a preset; created exclusively, so that no file of anyone else's is ever taken for it.
+Temporary createTemporaryBeside (const juce::File& target)
+{
+    juce::Random random;
+    Temporary temporary;
+
+    for (int attempt = 0; attempt < 16; ++attempt)
+    {
+        temporary.file =
+            target.getSiblingFile ("." + target.getFileNameWithoutExtension() + "_temp"
+                                   + juce::String::toHexString (random.nextInt()) + target.getFileExtension());
+        temporary.descriptor =
+            ::open (temporary.file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        temporary.error = temporary.descriptor < 0 ? errno : 0;
+
+        if (temporary.error != EEXIST)
+            break;
+    }
+
+    return temporary;
+}
+
+bool writeAll (int descriptor, const juce::MemoryBlock& bytes, size_t chunkBytes)
+{
+    const auto* data = static_cast<const char*> (bytes.getData());
+    auto left = bytes.getSize();
+
+    // A short write (a full disk, a file size limit) is followed by one that fails.
+    while (left > 0)
+    {
+        const auto written = ::write (descriptor, data, std::min (left, chunkBytes));
+
+        if (written < 0 && errno == EINTR)
+            continue;
+
+        if (written <= 0)
+            return false;
+
+        data += written;
+        left -= static_cast<size_t> (written);
+    }
+
+    return true;
+}
+#endif
 } // namespace
 
 std::unique_ptr<juce::XmlElement> parse (const void* data, size_t sizeInBytes)
@@ -66,6 +145,20 @@ bool hasWriteAccess (const juce::File& fileOrFolder)
    #endif
 }
 
+bool canReplaceFilesIn (const juce::File& folder)
+{
+    if (folder.getFullPathName().isEmpty())
+        return false;
+
+#if JUCE_WINDOWS
+    return folder.hasWriteAccess();
+#else
+    // Making a name in a folder takes search access as well as write access.
+    const auto* path = folder.getFullPathName().toRawUTF8();
+    return ::access (path, W_OK | X_OK) == 0 && ! keepsEveryEntry (path);
+#endif
+}
+
 std::unique_ptr<juce::XmlElement> read (const juce::File& file)
 {
     constexpr auto maxFileBytes = (juce::int64) XmlGuard::maxDocumentBytes;
@@ -87,7 +180,8 @@ std::unique_ptr<juce::XmlElement> read (const juce::File& file)
 
 WriteOutcome writeThroughTemporary (const juce::File& target, const juce::MemoryBlock& bytes, int bufferSize)
 {
-    // Hidden, so that the leftover of an interrupted save is never listed as a preset.
+#if JUCE_WINDOWS
+    // Another program may hold the target open for a moment, so JUCE's retries are worth their time.
     const juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
 
     {
@@ -103,8 +197,8 @@ WriteOutcome writeThroughTemporary (const juce::File& target, const juce::Memory
             return WriteOutcome::incompleteWrite;
     }
 
-    // A short write (a full disk, a file size limit) sets no error status in the stream, so the
-    // size on disk is the proof that everything arrived.
+    // A short write sets no error status in the stream, so the size on disk is the proof that
+    // everything arrived.
     if (temporary.getFile().getSize() != static_cast<juce::int64> (bytes.getSize()))
         return WriteOutcome::incompleteWrite;
 
@@ -112,6 +206,36 @@ WriteOutcome writeThroughTemporary (const juce::File& target, const juce::Memory
         return WriteOutcome::couldNotReplace;
 
     return WriteOutcome::written;
+#else
+    // A rename here replaces the target at once or fails for a reason that waiting does not
+    // change, where JUCE's replacement would retry for most of a second and then copy over the
+    // target in place: one plain rename replaces it whole or not at all.
+    if (! canReplaceFilesIn (target.getParentDirectory()))
+        return WriteOutcome::refused;
+
+    const auto temporary = createTemporaryBeside (target);
+
+    if (temporary.descriptor < 0)
+        return isRefusal (temporary.error) ? WriteOutcome::refused : WriteOutcome::couldNotOpen;
+
+    const auto* temporaryPath = temporary.file.getFullPathName().toRawUTF8();
+    const auto wroteAll = writeAll (temporary.descriptor, bytes, static_cast<size_t> (std::max (bufferSize, 1)));
+
+    if (::close (temporary.descriptor) != 0 || ! wroteAll)
+    {
+        ::unlink (temporaryPath);
+        return WriteOutcome::incompleteWrite;
+    }
+
+    if (::rename (temporaryPath, target.getFullPathName().toRawUTF8()) != 0)
+    {
+        const auto error = errno;
+        ::unlink (temporaryPath);
+        return isRefusal (error) ? WriteOutcome::refused : WriteOutcome::couldNotReplace;
+    }
+
+    return WriteOutcome::written;
+#endif
 }
 } // namespace PresetFile
 

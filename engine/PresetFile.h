@@ -24,6 +24,10 @@ bool isRegularFile (const juce::File& file);
     read-only mount or an immutable folder. */
 bool hasWriteAccess (const juce::File& fileOrFolder);
 
+/** True when new files can be made in the folder and renamed or removed again: write and search
+    access, and no flag that keeps every entry (append-only or immutable). */
+bool canReplaceFilesIn (const juce::File& folder);
+
 /** Reads and parses a preset file; null when it is not a regular file or parse refuses it. */
 std::unique_ptr<juce::XmlElement> read (const juce::File& file);
 
@@ -33,11 +37,12 @@ enum class WriteOutcome
     written,
     couldNotOpen,
     incompleteWrite,
-    couldNotReplace
+    couldNotReplace,
+    refused // the folder or the target refuses this process: no retry will help
 };
 
 /** Writes the bytes to a hidden temporary file beside the target, then replaces the target with
     it, so the target is either untouched or replaced whole. The temporary file is removed on every
-    path. */
+    path; where the folder would keep it, nothing is made. */
 WriteOutcome writeThroughTemporary (const juce::File& target, const juce::MemoryBlock& bytes, int bufferSize);
 } // namespace PresetFile

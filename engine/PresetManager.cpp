@@ -117,47 +117,58 @@ std::vector<PresetManager::ListedPreset> PresetManager::findPresetFiles() const
     };
 
     std::vector<ListedPreset> found;
-    std::deque<Folder> folders { { presetsRoot, 0, {} } };
     const auto pattern = "*" + presetExtension;
     const auto ignoreCase = ! juce::File::areFileNamesCaseSensitive();
-    auto entries = 0;
 
-    // Breadth first, so that when the entry bound cuts the walk short the presets nearest the top
+    // Breadth first, so that when the entry bound cuts a walk short the presets nearest its top
     // are the ones listed.
-    while (! folders.empty())
-    {
-        const auto [folder, depth, idPrefix] = folders.front();
-        folders.pop_front();
+    const auto walk = [&] (const Folder& top) {
+        std::deque<Folder> folders { top };
+        auto entries = 0;
 
-        // Hidden files are skipped: they are the temporaries of saves that were interrupted.
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*",
-                                                                juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
+        while (! folders.empty())
         {
-            if (++entries > maxListedEntries)
-                return found;
+            const auto [folder, depth, idPrefix] = folders.front();
+            folders.pop_front();
 
-            const auto& file = entry.getFile();
-
-            if (! isValidUtf8Path (file))
-                continue;
-
-            if (entry.isDirectory())
+            // Hidden files are skipped: they are the temporaries of saves that were interrupted.
+            for (const auto& entry : juce::RangedDirectoryIterator (
+                     folder, false, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
             {
-                // A link to a folder may lead anywhere, a whole system folder or back up the tree;
-                // only the two folders of our own are read wherever they lead.
-                const auto ours = depth == 0 && (file == factoryFolder || file == userFolder);
+                if (++entries > maxListedEntries)
+                    return;
 
-                if (depth < maxFolderDepth && (ours || ! file.isSymbolicLink()))
-                    folders.push_back ({ file, depth + 1, idPrefix + file.getFileName() + "/" });
-            }
-            else if (const auto name = file.getFileName(); name.matchesWildcard (pattern, ignoreCase)
-                                                            && PresetFile::isRegularFile (file))
-            {
-                if (auto id = findIdLeadingTo (file, idPrefix + name); id.isNotEmpty())
-                    found.push_back ({ std::move (id), entry.getModificationTime() });
+                const auto& file = entry.getFile();
+
+                if (! isValidUtf8Path (file))
+                    continue;
+
+                if (entry.isDirectory())
+                {
+                    // The two folders of our own have walks of their own; a link to any other
+                    // folder may lead anywhere, a whole system folder or back up the tree.
+                    if (depth == 0 && (file == factoryFolder || file == userFolder))
+                        continue;
+
+                    if (depth < maxFolderDepth && ! file.isSymbolicLink())
+                        folders.push_back ({ file, depth + 1, idPrefix + file.getFileName() + "/" });
+                }
+                else if (const auto name = file.getFileName();
+                         name.matchesWildcard (pattern, ignoreCase) && PresetFile::isRegularFile (file))
+                {
+                    if (auto id = findIdLeadingTo (file, idPrefix + name); id.isNotEmpty())
+                        found.push_back ({ std::move (id), entry.getModificationTime() });
+                }
             }
         }
-    }
+    };
+
+    // Each folder reads within a bound of its own, the factory presets first, so that however
+    // many files users put in theirs, the factory presets stay listed. Factory and User are read
+    // wherever they lead, a synchronised folder say.
+    walk ({ factoryFolder, 1, factoryFolder.getFileName() + "/" });
+    walk ({ userFolder, 1, userFolder.getFileName() + "/" });
+    walk ({ presetsRoot, 0, {} });
 
     return found;
 }
@@ -256,9 +267,9 @@ PresetResult PresetManager::ensureWritableTarget (const juce::File& target)
         return PresetResult::failure (PresetResult::presetFolderError, "Failed to create preset parent directory.");
 
     // The new file is written beside the target and renamed over it, so the folder must take new
-    // files even when the target exists; an existing target must be writable as well, since some
-    // systems refuse to replace a read-only file.
-    if (! PresetFile::hasWriteAccess (folder) || (target.existsAsFile() && ! PresetFile::hasWriteAccess (target)))
+    // files and let them be renamed even when the target exists; an existing target must be
+    // writable as well, since some systems refuse to replace a read-only file.
+    if (! PresetFile::canReplaceFilesIn (folder) || (target.existsAsFile() && ! PresetFile::hasWriteAccess (target)))
         return PresetResult::failure (PresetResult::noWriteAccess, "Write access denied for preset target.");
 
     return PresetResult::success();
@@ -292,6 +303,8 @@ PresetResult PresetManager::writeStateToFile (const juce::File& target)
             return PresetResult::failure (PresetResult::writeError, "Failed while writing temporary preset file.");
         case PresetFile::WriteOutcome::couldNotReplace:
             return PresetResult::failure (PresetResult::commitError, "Failed to replace preset target with temporary file.");
+        case PresetFile::WriteOutcome::refused:
+            return PresetResult::failure (PresetResult::noWriteAccess, "Write access denied for preset target.");
         case PresetFile::WriteOutcome::written:
             break;
     }

@@ -40,8 +40,9 @@ public:
     /** Every preset file below the presets folder, in one walk, in no particular order: regular
         files (links resolved) with the preset extension, not hidden, whose path is valid UTF-8 (no
         text function ever sees another) and whose id leads back to them. The walk follows no link
-        to a folder below the "Factory" and "User" folders, enters at most maxFolderDepth folders
-        deep and stops after maxListedEntries directory entries, nearer folders first. */
+        to a folder below the "Factory" and "User" folders and enters at most maxFolderDepth folders
+        deep. Factory, User and the rest of the presets folder are each read, in this order, up to
+        maxListedEntries directory entries, nearer folders first. */
     std::vector<ListedPreset> findPresetFiles() const;
 
     /** The ids of findPresetFiles, sorted ignoring case. */
@@ -102,7 +103,7 @@ public:
     const juce::File& getUserFolder() const noexcept { return userFolder; }
 
     /** Bounds of the walk that lists the presets: folders below the presets folder it enters
-        ("User" is the first), and directory entries it reads in all. */
+        ("User" is the first), and directory entries it reads in each of its three parts. */
     static constexpr int maxFolderDepth = 8;
     static constexpr int maxListedEntries = 20000;
 

@@ -11,8 +11,15 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <linux/magic.h>
+#include <optional>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/statfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace juce
@@ -277,13 +284,190 @@ TEST_F (PresetManagerTest, ListingFollowsNoFolderLinkAndStaysWithinItsBounds)
             std::fclose (f);
 
     ids = manager->getAllPresetIds();
-    EXPECT_LT (ids.size(), PresetManager::maxListedEntries);
+    auto userIds = 0;
+
+    for (const auto& id : ids)
+        userIds += id.startsWith ("User/") ? 1 : 0;
+
+    EXPECT_LT (userIds, PresetManager::maxListedEntries);
     EXPECT_TRUE (ids.contains ("Factory/Default"));
     EXPECT_TRUE (ids.contains ("User/Mine"));
 
     ASSERT_TRUE (user().deleteFile());
     EXPECT_TRUE (scratch.deleteRecursively());
 }
+
+//==============================================================================
+// On tmpfs a folder lists the entry made last first: "User", made after "Factory", is read before
+// it, and a folder made later still before both.
+bool isOnTmpfs (const juce::File& folder)
+{
+    struct statfs info;
+    return ::statfs (folder.getFullPathName().toRawUTF8(), &info) == 0 && info.f_type == TMPFS_MAGIC;
+}
+
+/** Points HOME, where the presets folder is built from, elsewhere for as long as this lives. */
+class ScopedHome
+{
+public:
+    explicit ScopedHome (const juce::File& home) : previous (std::getenv ("HOME"))
+    {
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedHome() { ::setenv ("HOME", previous.toRawUTF8(), 1); }
+
+private:
+    juce::String previous;
+};
+
+// Runs `list` with a fresh folder on tmpfs: one below /dev/shm, or else, as root, one that a child
+// process mounts a tmpfs on, alone in a mount namespace of its own. The ids come back one a line;
+// nothing comes back, with the reason in whyNot, where neither is possible.
+std::optional<juce::StringArray> listOnTmpfs (const std::function<juce::StringArray (const juce::File&)>& list,
+                                              juce::String& whyNot)
+{
+    if (char shm[] = "/dev/shm/brunolix-listing-XXXXXX";
+        isOnTmpfs (juce::File ("/dev/shm")) && ::mkdtemp (shm) != nullptr)
+    {
+        const juce::File folder (shm);
+        auto ids = list (folder);
+        (void) folder.deleteRecursively();
+        return ids;
+    }
+
+    if (::geteuid() != 0)
+    {
+        whyNot = "/dev/shm is no tmpfs this process can write to, and mounting one needs root";
+        return std::nullopt;
+    }
+
+    const auto mountPoint = juce::File ("~").getChildFile ("tmpfs-listing");
+    int channel[2];
+
+    if (! mountPoint.createDirectory().wasOk() || ::pipe (channel) != 0)
+    {
+        whyNot = "no folder or pipe for the child that mounts a tmpfs";
+        return std::nullopt;
+    }
+
+    const auto child = ::fork();
+
+    if (child == 0)
+    {
+        ::close (channel[0]);
+        const auto* path = mountPoint.getFullPathName().toRawUTF8();
+
+        if (::unshare (CLONE_NEWNS) != 0 || ::mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount ("tmpfs", path, "tmpfs", 0, "mode=0755") != 0)
+            ::_exit (1);
+
+        const auto text = list (mountPoint).joinIntoString ("\n");
+        const auto* bytes = text.toRawUTF8();
+        auto left = std::strlen (bytes);
+
+        for (ssize_t written = 0; left > 0; bytes += written, left -= (size_t) written)
+            if ((written = ::write (channel[1], bytes, left)) <= 0)
+                ::_exit (1);
+
+        ::_exit (0);
+    }
+
+    ::close (channel[1]);
+    juce::MemoryOutputStream text;
+    char buffer[4096];
+
+    for (ssize_t got; (got = ::read (channel[0], buffer, sizeof (buffer))) > 0;)
+        text.write (buffer, (size_t) got);
+
+    ::close (channel[0]);
+    int status = 0;
+    const auto finished =
+        child > 0 && ::waitpid (child, &status, 0) == child && WIFEXITED (status) && WEXITSTATUS (status) == 0;
+    (void) mountPoint.deleteRecursively();
+
+    if (! finished)
+    {
+        whyNot = "/dev/shm is no tmpfs, and no tmpfs could be mounted in a mount namespace of a child";
+        return std::nullopt;
+    }
+
+    return juce::StringArray::fromLines (text.toString());
+}
+
+struct CrowdedFolderCase
+{
+    const char* name;
+    const char* crowded; // below the presets folder, empty for the folder itself; made last, so read first
+
+    friend std::ostream& operator<< (std::ostream& out, const CrowdedFolderCase& c) { return out << c.name; }
+};
+
+class PresetListing : public PresetManagerTest, public ::testing::WithParamInterface<CrowdedFolderCase>
+{
+};
+
+// A folder with more entries than a walk reads stops only the walk it lies in.
+TEST_P (PresetListing, ACrowdedFolderHidesNoPresetElsewhere)
+{
+    const juce::String crowded (GetParam().crowded);
+    const juce::StringArray elsewhere { "User/Mine", "Loose", "Third/Kept" };
+
+    const auto list = [&] (const juce::File& home) {
+        const ScopedHome scopedHome (home);
+        PresetManager tmpfsManager (processor->parameters, "BRUNOLIX", &flags, nullptr);
+
+        // The factory presets are installed once per process, and that was in another folder.
+        for (const auto& name : factoryPresetNames())
+            (void) tmpfsManager.installFactoryPreset (name, false);
+
+        const auto presets = tmpfsManager.getPresetsRoot();
+
+        for (const auto& id : elsewhere)
+            if (! id.startsWith (crowded + "/"))
+                (void) presets.getChildFile (id + ".orv").create();
+
+        const auto folder = crowded.isEmpty() ? presets : presets.getChildFile (crowded);
+        (void) folder.createDirectory();
+
+        for (int i = 0; i <= PresetManager::maxListedEntries; ++i)
+            if (auto* f = std::fopen ((folder.getFullPathName() + "/" + juce::String (i) + ".orv").toRawUTF8(), "wb"))
+                std::fclose (f);
+
+        return tmpfsManager.getAllPresetIds();
+    };
+
+    juce::String whyNot;
+    const auto ids = listOnTmpfs (list, whyNot);
+
+    if (! ids.has_value())
+        GTEST_SKIP() << "needs a tmpfs folder: " << whyNot;
+
+    // Files directly in the presets folder share their bound with its folders other than ours.
+    const auto inCrowded = [&] (const juce::String& id) {
+        return crowded.isEmpty() ? ! id.startsWith ("Factory/") && ! id.startsWith ("User/")
+                                 : id.startsWith (crowded + "/");
+    };
+    auto crowdedIds = 0;
+
+    for (const auto& id : *ids)
+        crowdedIds += inCrowded (id) ? 1 : 0;
+
+    EXPECT_GT (crowdedIds, 0);
+    EXPECT_LE (crowdedIds, PresetManager::maxListedEntries) << "the crowded folder is still read within a bound";
+
+    for (const auto& name : factoryPresetNames())
+        EXPECT_TRUE (ids->contains ("Factory/" + name.upToLastOccurrenceOf (".orv", false, false))) << name;
+
+    for (const auto& id : elsewhere)
+        EXPECT_TRUE (inCrowded (id) || ids->contains (id)) << id;
+}
+
+INSTANTIATE_TEST_SUITE_P (OnTmpfs, PresetListing,
+                          ::testing::Values (CrowdedFolderCase { "User", "User" },
+                                             CrowdedFolderCase { "AnotherFolder", "Third" },
+                                             CrowdedFolderCase { "ThePresetsFolderItself", "" }),
+                          brunolix::test::CaseName());
 
 class PresetManagerSpecialFile : public PresetManagerTest,
                                  public ::testing::WithParamInterface<brunolix::test::SpecialPresetFile> {};
