@@ -1,7 +1,6 @@
 #include "editor/RuvellesBrunolixAudioProcessorEditor.h"
 
 #include "components/PresetCalloutContent.h"
-#include "editor/EditorHelpers.h"
 #include "engine/PresetFile.h"
 #include "engine/PresetManager.h"
 
@@ -331,7 +330,8 @@ void RuvellesBrunolixAudioProcessorEditor::loadPreset (const juce::String& reque
         return;
     }
 
-    if (! applyPresetFileKeepingBypass (file))
+    // The manager keeps the live bypass, so the host hears no bypass edit from a load.
+    if (! presetManager->loadPresetFile (file))
     {
         // Nothing changed: the slot keeps its preset, its values and its dirty mark.
         showPresetNotice (presetLoadErrorTitle, presetLoadErrorMessage);
@@ -353,22 +353,4 @@ void RuvellesBrunolixAudioProcessorEditor::loadPreset (const juce::String& reque
 
     rebaselineSlot (slot);
     updatePresetDisplay();
-}
-
-bool RuvellesBrunolixAudioProcessorEditor::applyPresetFileKeepingBypass (const juce::File& file)
-{
-    const auto wasBypassed = EditorHelpers::isOn (bypassParameter);
-
-    // The preset's own bypass reaches the parameter while its state replaces the tree; holding the
-    // applying flags until the live bypass is back keeps the audio thread from rendering a block,
-    // and starting a bypass fade, with the preset's value.
-    const ScopedStateApply applying (&audioProcessor.stateApplyFlags);
-
-    if (! presetManager->loadPresetFile (file))
-        return false;
-
-    if (bypassParameter != nullptr && EditorHelpers::isOn (bypassParameter) != wasBypassed)
-        bypassParameter->setValueNotifyingHost (wasBypassed ? 1.0f : 0.0f);
-
-    return true;
 }

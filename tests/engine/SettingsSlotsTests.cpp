@@ -303,9 +303,9 @@ TEST (SlotDirtyFlag, ChangesOffTheMessageThreadAreRecomputedByTheTimer)
 
     // The message thread is held here, so nothing has recomputed the flag yet.
     EXPECT_FALSE (p.slotDirty[0]);
-    EXPECT_TRUE (p.liveSlotDirtyPending);
+    EXPECT_TRUE (p.slotDirtyPending[0]);
     EXPECT_TRUE (pumpMessagesUntil ([&p] { return p.slotDirty[0].load(); }, 1000));
-    EXPECT_FALSE (p.liveSlotDirtyPending);
+    EXPECT_FALSE (p.slotDirtyPending[0]);
 }
 
 // The deadline counts in the millisecond counter, which wraps after 49.7 days.
