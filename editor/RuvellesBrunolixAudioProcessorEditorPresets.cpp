@@ -339,8 +339,10 @@ void RuvellesBrunolixAudioProcessorEditor::loadPreset (const juce::String& reque
         return;
     }
 
-    slotCache[(size_t) slot].presetId = id;
-    audioProcessor.setSlotPresetName (slot, id);
+    // The load named the live slot and took its baseline while it held the slots; the window reads
+    // both back rather than writing them again, which a host restoring on its own thread in between
+    // would see as the restored values under the preset's name.
+    refreshSlotPresetName (slot);
     syncParameterDrivenUi();
     updateLimiterButton();
     updateFilterAndPolarityButtons();
@@ -351,6 +353,6 @@ void RuvellesBrunolixAudioProcessorEditor::loadPreset (const juce::String& reque
     presetLoadFlash.flash (presetLoadFlashInMs, presetLoadFlashOutMs, presetLoadFlashPeak, 1, millisecondClock());
     keepTopDialogInFront();
 
-    rebaselineSlot (slot);
+    mirrorProcessorBaseline (slot);
     updatePresetDisplay();
 }
