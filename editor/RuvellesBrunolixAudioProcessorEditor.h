@@ -22,6 +22,7 @@
 #include "components/WidgetHelpers.h"
 #include "editor/PresetMenuModel.h"
 #include "engine/ParameterLayout.h"
+#include "engine/PresetManager.h"
 #include "engine/RuvellesBrunolixAudioProcessor.h"
 
 #include <array>
@@ -122,7 +123,7 @@ public:
     /** The editor's copy of one settings slot. */
     struct SlotCache
     {
-        juce::String presetId { "Factory/Default" };
+        juce::String presetId { PresetManager::defaultPresetId };
         bool dirty = false;
         std::array<float, numSlotParameters> values {};
         bool loaded = false;
@@ -201,9 +202,6 @@ public:
         there is one, as the list shows it; otherwise the manager's answer. */
     juce::File resolvePresetFile (const juce::String& presetId) const;
     void loadPreset (const juce::String& presetId);
-    /** Loads a preset file with the live bypass kept throughout; false, changing nothing, when the
-        file is not a readable preset. */
-    bool applyPresetFileKeepingBypass (const juce::File& file);
     void showPresetMenu();
     void blockPresetMenuReopen();
     bool isPresetMenuReopenBlocked() const;

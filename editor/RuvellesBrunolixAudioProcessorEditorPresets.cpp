@@ -1,7 +1,6 @@
 #include "editor/RuvellesBrunolixAudioProcessorEditor.h"
 
 #include "components/PresetCalloutContent.h"
-#include "editor/EditorHelpers.h"
 #include "engine/PresetFile.h"
 #include "engine/PresetManager.h"
 
@@ -331,7 +330,8 @@ void RuvellesBrunolixAudioProcessorEditor::loadPreset (const juce::String& reque
         return;
     }
 
-    if (! applyPresetFileKeepingBypass (file))
+    // The manager keeps the live bypass, so the host hears no bypass edit from a load.
+    if (! presetManager->loadPresetFile (file))
     {
         // Nothing changed: the slot keeps its preset, its values and its dirty mark.
         showPresetNotice (presetLoadErrorTitle, presetLoadErrorMessage);
@@ -339,8 +339,10 @@ void RuvellesBrunolixAudioProcessorEditor::loadPreset (const juce::String& reque
         return;
     }
 
-    slotCache[(size_t) slot].presetId = id;
-    audioProcessor.setSlotPresetName (slot, id);
+    // The load named the live slot and took its baseline while it held the slots; the window reads
+    // both back rather than writing them again, which a host restoring on its own thread in between
+    // would see as the restored values under the preset's name.
+    refreshSlotPresetName (slot);
     syncParameterDrivenUi();
     updateLimiterButton();
     updateFilterAndPolarityButtons();
@@ -351,24 +353,6 @@ void RuvellesBrunolixAudioProcessorEditor::loadPreset (const juce::String& reque
     presetLoadFlash.flash (presetLoadFlashInMs, presetLoadFlashOutMs, presetLoadFlashPeak, 1, millisecondClock());
     keepTopDialogInFront();
 
-    rebaselineSlot (slot);
+    mirrorProcessorBaseline (slot);
     updatePresetDisplay();
-}
-
-bool RuvellesBrunolixAudioProcessorEditor::applyPresetFileKeepingBypass (const juce::File& file)
-{
-    const auto wasBypassed = EditorHelpers::isOn (bypassParameter);
-
-    // The preset's own bypass reaches the parameter while its state replaces the tree; holding the
-    // applying flags until the live bypass is back keeps the audio thread from rendering a block,
-    // and starting a bypass fade, with the preset's value.
-    const ScopedStateApply applying (&audioProcessor.stateApplyFlags);
-
-    if (! presetManager->loadPresetFile (file))
-        return false;
-
-    if (bypassParameter != nullptr && EditorHelpers::isOn (bypassParameter) != wasBypassed)
-        bypassParameter->setValueNotifyingHost (wasBypassed ? 1.0f : 0.0f);
-
-    return true;
 }

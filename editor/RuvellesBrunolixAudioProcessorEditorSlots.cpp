@@ -6,7 +6,7 @@
 
 namespace
 {
-constexpr const char* fallbackPresetId = "Factory/Default";
+constexpr const char* fallbackPresetId = PresetManager::defaultPresetId;
 constexpr float negligibleValue = 1.0e-12f;
 constexpr juce::uint32 slotFlashArgb = 0xFFB84444;
 constexpr float slotFlashStrength = 0.4f;
@@ -165,14 +165,9 @@ void RuvellesBrunolixAudioProcessorEditor::refreshSlotPresetName (int slot)
     juce::String names[2];
     audioProcessor.getSlotPresetNames (names[0], names[1]);
 
+    // The processor never keeps an empty name.
     if (const auto name = names[slot].trim(); name.isNotEmpty())
-    {
         slotCache[(size_t) slot].presetId = name;
-        return;
-    }
-
-    if (const auto live = audioProcessor.parameters.state.getProperty ("presetName").toString().trim(); live.isNotEmpty())
-        slotCache[(size_t) slot].presetId = live;
 }
 
 void RuvellesBrunolixAudioProcessorEditor::updatePresetDisplay()

@@ -116,7 +116,7 @@ void RuvellesBrunolixAudioProcessorEditor::showStateMenu (int slot, BarButton& a
 
     closePresetMenu();
 
-    const auto canPaste = StateClipboard::getInstance().canPaste (audioProcessor.parameters.state.getType());
+    const auto canPaste = StateClipboard::getInstance().canPaste (audioProcessor.stateType);
     using SafeEditor = juce::Component::SafePointer<RuvellesBrunolixAudioProcessorEditor>;
     const SafeEditor safe (this);
 

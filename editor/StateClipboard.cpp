@@ -75,12 +75,10 @@ bool StateClipboard::canPaste (const juce::Identifier& stateType) const
 bool StateClipboard::pasteIntoSlot (RuvellesBrunolixAudioProcessor& processor, int slot) const
 {
     const auto copied = read();
-    const auto s = clampSlot (slot);
 
-    if (! isPasteable (copied.stateData, processor.parameters.state.getType())
-        || ! processor.setSlotBlob (s, copied.stateData))
-        return false;
-
-    processor.setSlotInfo (s, presetIdOrDefault (copied.presetId), copied.dirty, copied.hasBaseline, copied.baseline);
-    return true;
+    // One step in the processor, so that a host saving or restoring on its own thread never sees
+    // the pasted values with the slot's old name and baseline.
+    return isPasteable (copied.stateData, processor.stateType)
+           && processor.importSlot (clampSlot (slot), copied.stateData,
+                                    { presetIdOrDefault (copied.presetId), copied.dirty, copied.hasBaseline, copied.baseline });
 }

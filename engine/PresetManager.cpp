@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <deque>
+#include <optional>
 #include <cstring>
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
@@ -76,9 +77,12 @@ const char* findEmbeddedPreset (const juce::String& fileName, int& sizeInBytes)
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& parameterTree,
                               const juce::String& productName,
                               StateApplyFlags* applyFlagsToRaise,
+                              juce::CriticalSection* stateLockToHold,
                               PresetLoadedCallback presetLoadedCallback)
     : parameters (&parameterTree),
       applyFlags (applyFlagsToRaise),
+      stateLock (stateLockToHold),
+      stateType (parameterTree.state.getType()),
       onPresetLoaded (std::move (presetLoadedCallback))
 {
     presetsRoot = findApplicationDataFolder().getChildFile ("Orvanta").getChildFile (productName).getChildFile ("Presets");
@@ -346,11 +350,16 @@ bool PresetManager::applyPresetXml (juce::XmlElement* xml)
 
     auto tree = SlotBlob::treeFromXml (*xml);
 
-    if (! tree.isValid() || tree.getType() != parameters->state.getType())
+    if (! tree.isValid() || tree.getType() != stateType)
         return false;
 
     SlotBlob::stripPresetProperties (tree);
     SlotBlob::sanitiseParamValues (tree, *parameters);
+
+    // The bypass is the host's as well: a file's own value would reach the host as an edit of its
+    // bypass, which a DAW writing automation records. With the live value in the tree, the
+    // replacement leaves the bypass untouched and the host hears nothing of it.
+    SlotBlob::keepLiveParam (parameters->copyState(), tree, SlotBlob::bypassId);
 
     const ScopedStateApply applying (applyFlags);
     parameters->replaceState (tree);
@@ -359,7 +368,18 @@ bool PresetManager::applyPresetXml (juce::XmlElement* xml)
 
 bool PresetManager::loadPresetFile (const juce::File& file)
 {
+    // Read and parsed first: a host's state call never waits on the disk.
     const auto xml = PresetFile::read (file);
+
+    if (xml == nullptr)
+        return false;
+
+    // Held until the slot is named and baselined, so that a host saving meanwhile never stores the
+    // new values under the old name and baseline.
+    std::optional<juce::ScopedLock> stateHeld;
+
+    if (stateLock != nullptr)
+        stateHeld.emplace (*stateLock);
 
     if (! applyPresetXml (xml.get()))
         return false;
@@ -379,6 +399,11 @@ bool PresetManager::loadEmbeddedPreset (const juce::String& fileName)
         return false;
 
     const auto xml = PresetFile::parse (data, static_cast<size_t> (size));
+    std::optional<juce::ScopedLock> stateHeld;
+
+    if (stateLock != nullptr)
+        stateHeld.emplace (*stateLock);
+
     return applyPresetXml (xml.get());
 }
 

@@ -21,10 +21,13 @@ public:
 
     /** Builds the folder tree below the user's application-data folder, installs the factory
         presets (once per process) and writes the default preset when it is missing. Loading a preset
-        raises applyFlags (the processor's; may be null) while it replaces the tree's state. */
+        raises applyFlags (the processor's; may be null) while it replaces the tree's state, and
+        holds stateLock (the processor's slot lock; may be null) from the replacement until the
+        callback has named the slot and taken its baseline. */
     PresetManager (juce::AudioProcessorValueTreeState& parameterTree,
                    const juce::String& productName,
                    StateApplyFlags* applyFlags,
+                   juce::CriticalSection* stateLock,
                    PresetLoadedCallback onPresetLoaded);
 
     ~PresetManager();
@@ -69,8 +72,10 @@ public:
     /** Saves the live state as the user preset of this name. */
     PresetResult saveUserPreset (const juce::String& name);
 
-    /** Loads a preset file into the parameter tree, bypass included, and reports its id through
-        the callback. Returns false, changing nothing, when the file is missing or not a preset. */
+    /** Loads a preset file into the parameter tree and reports its id through the callback. The
+        live bypass stays as it is: it belongs to the host's transport of the session, not to a
+        sound. The file is read before the state lock is taken. Returns false, changing nothing,
+        when the file is missing or not a preset. */
     bool loadPresetFile (const juce::File& file);
 
     /** Writes the live state, as a preset file, to any target. */
@@ -89,7 +94,8 @@ public:
     /** Writes the live state as the Factory folder's default preset. */
     void createDefaultPreset();
 
-    /** Applies an embedded preset to the parameter tree, without the callback. */
+    /** Applies an embedded preset to the parameter tree, keeping the live bypass, without the
+        callback. */
     bool loadEmbeddedPreset (const juce::String& fileName);
 
     static juce::String getResourceNameForFile (const juce::String& fileName);
@@ -111,7 +117,8 @@ public:
     static constexpr const char* defaultPresetFileName = "Default.orv";
 
 private:
-    /** Replaces the tree's state with a parsed preset; false, changing nothing, when it is not one. */
+    /** Replaces the tree's state with a parsed preset, keeping the live bypass; false, changing
+        nothing, when it is not one. The caller holds the state lock. */
     bool applyPresetXml (juce::XmlElement* xml);
 
     /** The id a preset file is listed and reported under: the id that leads back to it where one
@@ -127,6 +134,10 @@ private:
 
     juce::AudioProcessorValueTreeState* parameters = nullptr;
     StateApplyFlags* applyFlags = nullptr;
+    juce::CriticalSection* stateLock = nullptr;
+
+    // Kept apart from the tree, whose state another thread may be replacing.
+    juce::Identifier stateType;
     PresetLoadedCallback onPresetLoaded;
 
     juce::File presetsRoot, factoryFolder, userFolder;

@@ -8,8 +8,13 @@ RuvellesBrunolixAudioProcessor::RuvellesBrunolixAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "BRUNOLIXParamsV3_RESET", createParameterLayout())
+      parameters (*this, nullptr, stateType, createParameterLayout()),
+      slotPresetName { juce::String (PresetManager::defaultPresetId), juce::String (PresetManager::defaultPresetId) }
 {
+    // The constructor may run on a host's thread; the timer then names the message thread.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        messageThreadId.store (juce::Thread::getCurrentThreadId());
+
     cacheRawParameterValues();
 
     for (size_t i = 0; i < trackedParameterIds.size(); ++i)
@@ -24,6 +29,7 @@ RuvellesBrunolixAudioProcessor::RuvellesBrunolixAudioProcessor()
     presetManager = std::make_unique<PresetManager> (parameters,
                                                      "BRUNOLIX",
                                                      &stateApplyFlags,
+                                                     &slotStateLock,
                                                      [this] (const juce::String& presetId) { onPresetLoaded (presetId); });
 
     // Every new instance starts on the embedded default, whatever the file on disk holds.
@@ -245,6 +251,8 @@ void RuvellesBrunolixAudioProcessor::handleAsyncUpdate()
 
 void RuvellesBrunolixAudioProcessor::timerCallback()
 {
+    messageThreadId.store (juce::Thread::getCurrentThreadId());
+
     const auto now = nowSeconds();
 
     if (now - lastProcessTime.load (std::memory_order_relaxed) >= transportTimeoutSeconds)
@@ -290,6 +298,11 @@ void RuvellesBrunolixAudioProcessor::decayMeters()
     outputMeterEnvelope.store (outputEnvelope, std::memory_order_relaxed);
     inputMeterLevel.store (brunolix::meterPositionForEnvelope (inputEnvelope), std::memory_order_relaxed);
     outputMeterLevel.store (brunolix::meterPositionForEnvelope (outputEnvelope), std::memory_order_relaxed);
+}
+
+bool RuvellesBrunolixAudioProcessor::isKnownMessageThread() const noexcept
+{
+    return juce::Thread::getCurrentThreadId() == messageThreadId.load();
 }
 
 double RuvellesBrunolixAudioProcessor::nowSeconds() noexcept

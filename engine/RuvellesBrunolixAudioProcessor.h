@@ -113,6 +113,11 @@ public:
     /** Puts a slot blob into the parameter tree, keeping the live bypass. */
     bool applySlotBlob (const juce::MemoryBlock& blob);
 
+    /** A paste: the blob goes into the slot, then the slot takes the preset id, mark and baseline
+        that came with it, with no save or restore in between. False, changing nothing, when the
+        slot refuses the blob. */
+    bool importSlot (int slot, const juce::MemoryBlock& blob, const SlotInfo& info);
+
     void extendChangeSuppression();
     bool isChangeSuppressed() const;
     void clearChangeSuppression();
@@ -136,20 +141,37 @@ public:
     /** The first preparation fills each still empty slot with the live state. */
     void initialiseSlotsOnFirstPrepare();
 
-    /** Recomputes the live slot's dirty flag when a parameter change off the message thread asked
-        for it; the timer calls it. */
+    /** The timer's step: recomputes the live slot's dirty flag when a parameter change off the
+        message thread asked for it, unless a state call holds the slots (then on a later tick). */
     void updatePendingSlotDirty();
+
+    /** The same check at once, for the slot the pending change belongs to: taken before anything
+        reads a mark or makes another slot live (a switch, a copy, a reset, a host save), so that a
+        change made on another thread just before is never left to the wrong slot. */
+    void settlePendingSlotDirty();
 
     int getLiveSlot() const noexcept { return isStateA.load() ? 0 : 1; }
 
     //==============================================================================
+    static constexpr const char* stateTypeName = "BRUNOLIXParamsV3_RESET";
+
+    /** The type of every state the tree takes. Kept apart from the tree: its state is replaced
+        under the slot lock, so reading the type through `parameters.state` elsewhere would race. */
+    const juce::Identifier stateType { stateTypeName };
+
     juce::AudioProcessorValueTreeState parameters;
 
-    /** Held by every slot operation, the host's state calls and the timer's dirty check, so that
-        none of them sees another's half-done work. They can run on two threads: a Linux VST3 host
-        calls setStateInformation and getStateInformation on its own thread while, until it shows
-        the window, JUCE runs this plug-in's timers on a thread of its own. Never taken on the audio
-        thread, and nothing done while holding it waits for another thread. */
+    /** Held across every operation that reads or replaces the slots or the tree's state: each slot
+        operation, a preset load with its naming and baseline, a paste, the host's state calls and
+        the timer's dirty check, so that none of them sees another's half-done work. They can run on
+        two threads: a Linux VST3 host calls setStateInformation and getStateInformation on its own
+        thread while, until it shows the window, JUCE runs this plug-in's timers on a thread of its
+        own.
+
+        Lock order: this lock first, then the tree's own (which copyState, replaceState and JUCE's
+        flush of parameter values take, the flush on the message thread). Code that can run inside
+        the tree's lock (parameterChanged, reached from that flush) and the timer only try this one.
+        Never taken on the audio thread. */
     juce::CriticalSection slotStateLock;
 
     juce::SpinLock slotBlobLock;
@@ -175,7 +197,7 @@ public:
     std::atomic<bool>& suppressChangeTracking = stateApplyFlags.suppressTracking;
 
     juce::SpinLock slotNameLock;
-    std::array<juce::String, 2> slotPresetName { juce::String ("Factory/Default"), juce::String ("Factory/Default") };
+    std::array<juce::String, 2> slotPresetName;
     std::array<std::atomic<bool>, 2> slotDirty {};
     std::array<std::array<float, numSlotParameters>, 2> slotBaseline {};
     std::array<bool, 2> slotHasBaseline {};
@@ -192,9 +214,11 @@ public:
     /** Clock of the change-suppression deadline; tests replace it to reach the counter's wrap. */
     std::function<juce::uint32()> millisecondClock { [] { return juce::Time::getMillisecondCounter(); } };
 
-    /** Set by parameter changes off the message thread, where building texts and posting messages
-        is not allowed; the timer then recomputes the live slot's dirty flag. */
-    std::atomic<bool> liveSlotDirtyPending { false };
+    /** Set, for the slot that was live, by parameter changes off the message thread, where
+        building texts and posting messages is not allowed; the timer then recomputes that slot's
+        dirty flag while it is still live, and so does whatever is about to read the marks or make
+        another slot live. */
+    std::array<std::atomic<bool>, 2> slotDirtyPending {};
 
     //==============================================================================
     // Signal chain
@@ -216,6 +240,15 @@ private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     void cacheRawParameterValues();
+
+    /** True on the message thread, without JUCE's check, which takes a lock: parameterChanged runs
+        on the audio thread with automation. A thread that is not yet known as the message thread
+        reads as another thread, which only leaves the dirty check to the timer. */
+    bool isKnownMessageThread() const noexcept;
+
+    /** The message thread as the timer last saw it; the timer runs there, so this follows a host
+        that hands the message loop to another thread. */
+    std::atomic<juce::Thread::ThreadID> messageThreadId { nullptr };
 
     static constexpr int timerIntervalMs = 16;
     static constexpr double transportTimeoutSeconds = 0.2;

@@ -28,6 +28,9 @@ void switchToSlot (RuvellesBrunolixAudioProcessor& processor, int target)
     if (processor.getLiveSlot() == target)
         return;
 
+    // The slot about to stop being live takes its mark from its own values first.
+    processor.settlePendingSlotDirty();
+
     const auto current = (size_t) (1 - target);
 
     {
@@ -60,6 +63,7 @@ void RuvellesBrunolixAudioProcessor::switchToSlotB() { switchToSlot (*this, 1); 
 RuvellesBrunolixAudioProcessor::SlotInfo RuvellesBrunolixAudioProcessor::getSlotInfo (int slot)
 {
     const juce::ScopedLock slotsHeld (slotStateLock);
+    settlePendingSlotDirty();
     const auto index = slotIndex (slot);
     const auto& baseline = slotBaseline[index];
     juce::String presetA, presetB;
@@ -83,12 +87,17 @@ bool RuvellesBrunolixAudioProcessor::copySlot (int fromSlot, int toSlot)
     if (! getSlotBlob ((int) from, blob))
         return false;
 
-    const auto info = getSlotInfo ((int) from);
+    return importSlot ((int) to, blob, getSlotInfo ((int) from));
+}
 
-    if (! setSlotBlob ((int) to, blob))
+bool RuvellesBrunolixAudioProcessor::importSlot (int slot, const juce::MemoryBlock& blob, const SlotInfo& info)
+{
+    const juce::ScopedLock slotsHeld (slotStateLock);
+
+    if (! setSlotBlob (slot, blob))
         return false;
 
-    setSlotInfo ((int) to, info.presetId, info.dirty, info.hasBaseline, info.baseline);
+    setSlotInfo (slot, info.presetId, info.dirty, info.hasBaseline, info.baseline);
     return true;
 }
 
@@ -103,6 +112,7 @@ bool RuvellesBrunolixAudioProcessor::copyActiveSlotToOther()
 bool RuvellesBrunolixAudioProcessor::resetSlotToDefaults (int slot)
 {
     const juce::ScopedLock slotsHeld (slotStateLock);
+    settlePendingSlotDirty();
     const auto index = slotIndex (slot);
 
     auto state = parameters.copyState();
@@ -155,13 +165,14 @@ bool RuvellesBrunolixAudioProcessor::getSlotBlob (int slot, juce::MemoryBlock& b
 
 bool RuvellesBrunolixAudioProcessor::getSlotState (int slot, juce::ValueTree& state)
 {
+    const juce::ScopedLock slotsHeld (slotStateLock);
     state = juce::ValueTree();
     juce::MemoryBlock blob;
 
     if (! getSlotBlob (slot, blob))
         return false;
 
-    auto tree = SlotBlob::readSlotTree (blob, parameters.state.getType());
+    auto tree = SlotBlob::readSlotTree (blob, stateType);
 
     if (! tree.isValid())
         return false;
@@ -176,7 +187,7 @@ bool RuvellesBrunolixAudioProcessor::setSlotBlob (int slot, const juce::MemoryBl
 {
     const juce::ScopedLock slotsHeld (slotStateLock);
     const auto index = slotIndex (slot);
-    auto tree = SlotBlob::readSlotTree (blob, parameters.state.getType());
+    auto tree = SlotBlob::readSlotTree (blob, stateType);
 
     if (! tree.isValid())
         return false;
@@ -323,14 +334,27 @@ void RuvellesBrunolixAudioProcessor::updateSlotDirty (int slot)
 
 void RuvellesBrunolixAudioProcessor::updatePendingSlotDirty()
 {
-    if (! liveSlotDirtyPending.load())
+    if (! slotDirtyPending[0].load() && ! slotDirtyPending[1].load())
         return;
 
     // The timer never waits for a host's state call in progress: it tries again on its next tick.
     const juce::ScopedTryLock slotsHeld (slotStateLock);
 
-    if (slotsHeld.isLocked() && liveSlotDirtyPending.exchange (false))
-        updateSlotDirty (getLiveSlot());
+    if (slotsHeld.isLocked())
+        settlePendingSlotDirty();
+}
+
+void RuvellesBrunolixAudioProcessor::settlePendingSlotDirty()
+{
+    const juce::ScopedLock slotsHeld (slotStateLock);
+
+    // Only the live slot's values can be compared: a flag left for the other slot was raised while
+    // the slots changed over, and the switch that made it stop being live settled it already. It
+    // stays until that slot is live again, when checking once more costs nothing wrong.
+    const auto live = (size_t) getLiveSlot();
+
+    if (slotDirtyPending[live].exchange (false))
+        updateSlotDirty ((int) live);
 }
 
 void RuvellesBrunolixAudioProcessor::parameterChanged (const juce::String& parameterID, float)
@@ -343,21 +367,24 @@ void RuvellesBrunolixAudioProcessor::parameterChanged (const juce::String& param
         return;
 
     // Host automation arrives on the audio thread, where the comparison's strings and the change
-    // message must not happen; the timer picks the flag up within one tick. It does the same when a
-    // host's restore holds the slots: this can be called inside the value tree's lock, which that
-    // restore may be waiting for.
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    // message must not happen, and where even asking JUCE whether this is the message thread takes
+    // a lock; the timer picks the flag up within one tick. It does the same when a host's restore
+    // holds the slots: this can be called inside the value tree's lock, which that restore may be
+    // waiting for.
+    const auto live = getLiveSlot();
+
+    if (isKnownMessageThread())
     {
         const juce::ScopedTryLock slotsHeld (slotStateLock);
 
         if (slotsHeld.isLocked())
         {
-            updateSlotDirty (getLiveSlot());
+            updateSlotDirty (live);
             return;
         }
     }
 
-    liveSlotDirtyPending.store (true);
+    slotDirtyPending[(size_t) live].store (true);
 }
 
 //==============================================================================
@@ -394,6 +421,7 @@ void RuvellesBrunolixAudioProcessor::clearChangeSuppression() { changeSuppressed
 //==============================================================================
 void RuvellesBrunolixAudioProcessor::captureLiveState (juce::MemoryBlock& blob)
 {
+    const juce::ScopedLock slotsHeld (slotStateLock);
     auto state = parameters.copyState();
     SlotBlob::stripNonSlotProperties (state);
     SlotBlob::serialiseStateToBlob (state, blob);
@@ -401,22 +429,21 @@ void RuvellesBrunolixAudioProcessor::captureLiveState (juce::MemoryBlock& blob)
 
 bool RuvellesBrunolixAudioProcessor::applySlotBlob (const juce::MemoryBlock& blob)
 {
-    auto applied = false;
+    const juce::ScopedLock slotsHeld (slotStateLock);
+    auto incoming = SlotBlob::readSlotTree (blob, stateType);
+    const auto applied = incoming.isValid();
 
+    if (applied)
     {
+        const auto live = parameters.copyState();
+        SlotBlob::stripNonSlotProperties (incoming);
+        SlotBlob::sanitiseParamValues (incoming, parameters);
+        SlotBlob::keepLiveParam (live, incoming, SlotBlob::bypassId);
+
+        // Raised around the replacement alone: meanwhile the audio thread renders on with the values
+        // it had, so the shorter this is, the sooner the new values arrive.
         const ScopedStateApply applying (&stateApplyFlags);
-
-        auto incoming = SlotBlob::readSlotTree (blob, parameters.state.getType());
-        applied = incoming.isValid();
-
-        if (applied)
-        {
-            const auto live = parameters.copyState();
-            SlotBlob::stripNonSlotProperties (incoming);
-            SlotBlob::sanitiseParamValues (incoming, parameters);
-            SlotBlob::keepLiveParam (live, incoming, SlotBlob::bypassId);
-            parameters.replaceState (incoming);
-        }
+        parameters.replaceState (incoming);
     }
 
     notifyStateChanged();
@@ -464,7 +491,7 @@ void RuvellesBrunolixAudioProcessor::initialiseSlotsOnFirstPrepare()
 //==============================================================================
 bool RuvellesBrunolixAudioProcessor::isValidStateBlob (const juce::MemoryBlock& blob) const
 {
-    return SlotBlob::readSlotTree (blob, parameters.state.getType()).isValid();
+    return SlotBlob::readSlotTree (blob, stateType).isValid();
 }
 
 void RuvellesBrunolixAudioProcessor::stripBlobPresetProperties (juce::MemoryBlock& blob)
@@ -509,6 +536,7 @@ void RuvellesBrunolixAudioProcessor::decodeSlotBase64 (const juce::String& text,
 void RuvellesBrunolixAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const juce::ScopedLock slotsHeld (slotStateLock);
+    settlePendingSlotDirty();
     using namespace HostState;
     const auto flag = [] (bool on) { return juce::String (on ? "1" : "0"); };
 

@@ -23,10 +23,15 @@ constexpr int waitMs = 3000;
 constexpr int driveIndex = 3; // in the host's parameter list
 
 /** JUCE's hosting reports the plug-in's "please save me" (IComponentHandler2::setDirty) as a
-    non-parameter state change. */
+    non-parameter state change, and each edit the plug-in sends of a parameter as a parameter change;
+    the host's bypass is counted apart. */
 struct ProjectChangeCounter : juce::AudioProcessorListener
 {
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        if (index == bypassIndex)
+            ++bypassEdits;
+    }
 
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
     {
@@ -35,6 +40,8 @@ struct ProjectChangeCounter : juce::AudioProcessorListener
     }
 
     std::atomic<int> changes { 0 };
+    std::atomic<int> bypassEdits { 0 };
+    int bypassIndex = -1;
 };
 
 /** A look-and-feel whose call-outs have no border, as the window's menus have. */
@@ -53,6 +60,9 @@ struct PluginWindow
 
         if (instance == nullptr)
             return;
+
+        if (auto* bypass = instance->getBypassParameter())
+            counter.bypassIndex = bypass->getParameterIndex();
 
         instance->addListener (&counter);
         editor.reset (instance->createEditorIfNeeded());
@@ -260,4 +270,102 @@ TEST_P (Vst3ProjectChange, EachEditInTheWindowMarksTheProjectModifiedOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P (Window, Vst3ProjectChange, ::testing::ValuesIn (editCases), CaseName());
+
+//==============================================================================
+// The host's bypass is the pedal's: a preset load must not touch it, even for a moment, or a DAW
+// writing automation records the preset's value and the way back.
+
+juce::File presetsFolder() { return juce::File ("~/.config/Orvanta/BRUNOLIX/Presets"); }
+
+/** A preset file with the factory default's values but the drive and the bypass given. */
+void writePreset (const juce::File& file, double drive, bool bypassed)
+{
+    auto xml = juce::parseXML (presetsFolder().getChildFile ("Factory/Default.orv"));
+    ASSERT_NE (xml, nullptr);
+
+    for (auto* param : xml->getChildIterator())
+    {
+        if (param->getStringAttribute ("id") == "ts9DriveKnob")
+            param->setAttribute ("value", drive);
+        else if (param->getStringAttribute ("id") == "bypassOn")
+            param->setAttribute ("value", bypassed ? 1.0 : 0.0);
+    }
+
+    ASSERT_TRUE (xml->writeTo (file));
+}
+
+/** The centre of the call-out's row (0 is the top row), which the window opens below the preset
+    display: 406 pixels wide at x 56, rows of 28 pixels below an inset of 4, from y 55. */
+juce::Point<int> calloutRow (int row) { return { 56 + 203, 55 + 4 + 28 * row + 14 }; }
+
+// Factory's header, its default first, then the other factory presets, then User's header.
+constexpr int allAtElevenRow = 2, userPresetRow = 12;
+
+struct BypassCase
+{
+    const char* name;
+    bool liveBypass;
+    void (*arrange)();
+    void (*act) (PluginWindow&);
+    float driveAfter; // the drive the load leaves in the host, as a plain value
+};
+
+void PrintTo (const BypassCase& c, std::ostream* os) { *os << c.name; }
+
+void nothingToArrange() {}
+void loadFromRow (PluginWindow& w, int row)
+{
+    w.click (layout::presetDisplay);
+    pumpMessages (300); // the call-out opens, is placed and fades in
+    w.click (calloutRow (row));
+}
+
+const BypassCase bypassCases[] {
+    { "CalloutRowWhileBypassed", true, nothingToArrange, [] (PluginWindow& w) { loadFromRow (w, allAtElevenRow); }, 10.0f },
+    { "StepForwardWhileBypassed", true, nothingToArrange, [] (PluginWindow& w) { w.click (layout::nextPreset); }, 4.0f },
+    { "StepBackWhileBypassed", true, nothingToArrange, [] (PluginWindow& w) { w.click (layout::previousPreset); }, 4.5f },
+    { "PresetSavedBypassedIntoARunningPlugin", false,
+      [] { writePreset (presetsFolder().getChildFile ("User/Saved Bypassed.orv"), 7.0, true); },
+      [] (PluginWindow& w) { loadFromRow (w, userPresetRow); }, 7.0f },
+    // Sorted right after the default, so that ">" meets it; it fails to read and changes nothing.
+    { "LoadThatFails", true,
+      [] { ASSERT_TRUE (presetsFolder().getChildFile ("Factory/Default Broken.orv").replaceWithText ("<BRUNOLIXParamsV3_RESET>")); },
+      [] (PluginWindow& w) { w.click (layout::nextPreset); }, 5.0f },
+};
+
+class Vst3PresetLoad : public ::testing::TestWithParam<BypassCase> {};
+
+TEST_P (Vst3PresetLoad, SendsTheHostNoBypassEdit)
+{
+    if (! findBundle().isDirectory())
+        GTEST_SKIP() << "BRUNOLIX.vst3 not built";
+
+    ASSERT_TRUE (xinput::available()) << "the X server takes no synthetic input";
+
+    // The plug-in's first instance in this process installs the factory presets.
+    PluginWindow w;
+    ASSERT_TRUE (w.isOpen());
+    GetParam().arrange();
+
+    const auto bypassIndex = w.counter.bypassIndex;
+    ASSERT_GE (bypassIndex, 0);
+    w.hostSets (bypassIndex, GetParam().liveBypass ? 1.0f : 0.0f);
+    w.hostSets (driveIndex, 0.5f);
+    pumpMessages (300);
+    w.counter.bypassEdits = 0;
+
+    GetParam().act (w);
+
+    auto* drive = dynamic_cast<juce::HostedAudioProcessorParameter*> (w.instance->getParameters()[driveIndex]);
+    ASSERT_NE (drive, nullptr);
+    const auto driveText = drive->getText (drive->getValueForText (juce::String (GetParam().driveAfter, 1)), 16);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return drive->getCurrentValueAsText() == driveText; }, waitMs))
+        << "the drive reads " << drive->getCurrentValueAsText() << ", not " << driveText;
+    pumpMessages (300);
+
+    EXPECT_EQ (w.counter.bypassEdits.load(), 0);
+    EXPECT_EQ (w.hostValue (bypassIndex) > 0.5f, GetParam().liveBypass);
+}
+
+INSTANTIATE_TEST_SUITE_P (Window, Vst3PresetLoad, ::testing::ValuesIn (bypassCases), CaseName());
 } // namespace

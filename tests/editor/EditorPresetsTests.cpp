@@ -211,7 +211,7 @@ TEST_P (EditorPresetSpecialFile, IsNotListedAndBrowsingLoadingOrDeletingNeverOpe
 INSTANTIATE_TEST_SUITE_P (Entries, EditorPresetSpecialFile, ::testing::ValuesIn (specialPresetFiles), CaseName());
 
 //==============================================================================
-TEST (EditorPresetLoad, TheLiveBypassHoldsThroughoutTheLoadWhicheverWayTheFileDiffers)
+TEST (EditorPresetLoad, TheLiveBypassNeverMovesWhicheverWayTheFileDiffers)
 {
     for (const auto liveBypass : { false, true })
     {
@@ -224,16 +224,14 @@ TEST (EditorPresetLoad, TheLiveBypassHoldsThroughoutTheLoadWhicheverWayTheFileDi
         bypass.setValueNotifyingHost (liveBypass ? 1.0f : 0.0f);
         pumpMessages (60);
 
-        // Whenever the bypass takes a value, note whether the audio thread would render with it.
+        // Every value the bypass takes reaches the host as an edit of its bypass.
         struct Watch : juce::AudioProcessorParameter::Listener
         {
-            RuvellesBrunolixAudioProcessor& processor;
-            std::vector<std::pair<float, bool>> changes;
+            std::vector<float> changes;
 
-            explicit Watch (RuvellesBrunolixAudioProcessor& p) : processor (p) {}
-            void parameterValueChanged (int, float value) override { changes.emplace_back (value, processor.isApplyingState); }
+            void parameterValueChanged (int, float value) override { changes.push_back (value); }
             void parameterGestureChanged (int, bool) override {}
-        } watch (d.rig.processor);
+        } watch;
 
         bypass.addListener (&watch);
         e.refreshPresetList();
@@ -244,12 +242,8 @@ TEST (EditorPresetLoad, TheLiveBypassHoldsThroughoutTheLoadWhicheverWayTheFileDi
         EXPECT_EQ (bypass.getValue() > 0.5f, liveBypass);
         EXPECT_FALSE (d.rig.processor.isApplyingState) << "audio stays held after the load";
 
-        // The preset's value comes and goes while audio is held: had the hold ended before the live
-        // value came back, a block could have rendered (and started a bypass fade) in between.
-        EXPECT_EQ (watch.changes.size(), 2u);
-
-        for (const auto& [value, held] : watch.changes)
-            EXPECT_TRUE (held) << "the bypass moved to " << value << " while blocks could render";
+        // Not even for a moment: a DAW writing automation would record the preset's value and back.
+        EXPECT_TRUE (watch.changes.empty()) << "the bypass moved " << watch.changes.size() << " times";
     }
 }
 

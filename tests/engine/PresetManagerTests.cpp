@@ -103,7 +103,7 @@ protected:
     {
         ASSERT_TRUE (presetsFolderOfThisHome().deleteRecursively());
         processor = std::make_unique<RuvellesBrunolixAudioProcessor>();
-        manager = std::make_unique<PresetManager> (processor->parameters, "BRUNOLIX", &flags,
+        manager = std::make_unique<PresetManager> (processor->parameters, "BRUNOLIX", &flags, &processor->slotStateLock,
                                                    [this] (const juce::String& id) { loadedIds.add (id); });
     }
 
@@ -704,7 +704,7 @@ TEST_F (PresetManagerTest, LoadingAppliesTheFileAndReportsItsId)
     processor->parameters.removeParameterListener (ParamIDs::drive, &watcher);
 
     EXPECT_FLOAT_EQ (value (ParamIDs::drive), 8.25f);
-    EXPECT_FLOAT_EQ (value (ParamIDs::bypassOn), 1.0f) << "the file's bypass applies like every parameter";
+    EXPECT_FLOAT_EQ (value (ParamIDs::bypassOn), 0.0f) << "the live bypass stays";
     EXPECT_NEAR (value (ParamIDs::hpfHz), 120.0f, 0.01f);
     EXPECT_EQ (loadedIds, juce::StringArray ({ "User/Drums/Kick" }));
 
@@ -716,6 +716,50 @@ TEST_F (PresetManagerTest, LoadingAppliesTheFileAndReportsItsId)
     EXPECT_TRUE (manager->loadPresetFile (root().getChildFile ("Factory/Default.orv")));
     EXPECT_FLOAT_EQ (value (ParamIDs::drive), 5.0f);
     EXPECT_EQ (loadedIds, juce::StringArray ({ "User/Drums/Kick", "Factory/Default" }));
+}
+
+/** Counts what the host hears of one parameter. */
+struct HostEditsOfOneParameter : juce::AudioProcessorListener
+{
+    explicit HostEditsOfOneParameter (int parameterIndex) : index (parameterIndex) {}
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int changedIndex, float) override
+    {
+        if (changedIndex == index)
+            ++edits;
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    const int index;
+    int edits = 0;
+};
+
+// The bypass is the host's bypass: a load that changed it, even for a moment, would be recorded by
+// a DAW writing automation.
+TEST_F (PresetManagerTest, ALoadKeepsTheLiveBypassAndTellsTheHostNothingOfIt)
+{
+    const auto file = user().getChildFile ("Bypass.orv");
+
+    for (const auto liveOn : { false, true })
+    {
+        for (const auto fileOn : { false, true })
+        {
+            set (ParamIDs::bypassOn, liveOn ? 1.0f : 0.0f);
+            writeText (file, presetText ("BRUNOLIXParamsV3_RESET", param ("ts9DriveKnob", fileOn ? 7.0 : 3.0)
+                                                                       + param ("bypassOn", fileOn ? 1.0 : 0.0)));
+
+            HostEditsOfOneParameter host (processor->getBypassParameter()->getParameterIndex());
+            processor->addListener (&host);
+            EXPECT_TRUE (manager->loadPresetFile (file));
+            processor->removeListener (&host);
+
+            const auto what = juce::String ("live ") + (liveOn ? "on" : "off") + ", file " + (fileOn ? "on" : "off");
+            EXPECT_FLOAT_EQ (value (ParamIDs::drive), fileOn ? 7.0f : 3.0f) << what;
+            EXPECT_FLOAT_EQ (value (ParamIDs::bypassOn), liveOn ? 1.0f : 0.0f) << what;
+            EXPECT_EQ (host.edits, 0) << what;
+        }
+    }
 }
 
 TEST_F (PresetManagerTest, FlagsTheCallerHoldsAroundALoadStayHeldAfterIt)
@@ -834,7 +878,7 @@ TEST (PresetFolders, AnEmptyHomeFallsBackToTheAccountsHomeFolder)
     ::setenv ("HOME", "", 1);
     juce::File root;
     {
-        const PresetManager manager (processor.parameters, product, &flags, nullptr);
+        const PresetManager manager (processor.parameters, product, &flags, nullptr, nullptr);
         root = manager.getPresetsRoot();
     }
     ::setenv ("HOME", home.toRawUTF8(), 1);

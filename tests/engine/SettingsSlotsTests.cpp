@@ -3,6 +3,7 @@
 #include "SlotTestHelpers.h"
 #include "common/CaseNames.h"
 #include "common/MessageLoop.h"
+#include "engine/HostState.h"
 #include "engine/SlotBlob.h"
 #include "engine/XmlGuard.h"
 
@@ -303,10 +304,75 @@ TEST (SlotDirtyFlag, ChangesOffTheMessageThreadAreRecomputedByTheTimer)
 
     // The message thread is held here, so nothing has recomputed the flag yet.
     EXPECT_FALSE (p.slotDirty[0]);
-    EXPECT_TRUE (p.liveSlotDirtyPending);
+    EXPECT_TRUE (p.slotDirtyPending[0]);
     EXPECT_TRUE (pumpMessagesUntil ([&p] { return p.slotDirty[0].load(); }, 1000));
-    EXPECT_FALSE (p.liveSlotDirtyPending);
+    EXPECT_FALSE (p.slotDirtyPending[0]);
 }
+
+// Automation (or a host calling from its own thread) moves Drive on the live slot A, and what comes
+// next happens before the timer's next tick: the change still belongs to A.
+struct PendingChangeCase
+{
+    const char* name;
+    std::function<bool (RuvellesBrunolixAudioProcessor&)> actThenShowsAChanged;
+};
+
+void PrintTo (const PendingChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class AChangeOffTheMessageThread : public ::testing::TestWithParam<PendingChangeCase> {};
+
+TEST_P (AChangeOffTheMessageThread, MarksTheSlotItWasMadeOnWhateverComesAtOnce)
+{
+    RuvellesBrunolixAudioProcessor p;
+    p.prepareToPlay (sampleRate, blockSize);
+    pumpMessages (20);
+    ASSERT_FALSE (p.slotDirty[0]);
+
+    std::thread ([&p] { setPlain (p, ParamIDs::drive, 8.0f); }).join();
+
+    // No turn of the message loop in between: the timer has not seen the change.
+    EXPECT_TRUE (GetParam().actThenShowsAChanged (p));
+}
+
+bool savedMarkOfA (const juce::MemoryBlock& state)
+{
+    const auto xml = parseOwnBlob (state);
+    return xml != nullptr && xml->getIntAttribute (HostState::Attr::slotDirtyA, 0) != 0;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Slots, AChangeOffTheMessageThread,
+    ::testing::Values (
+        PendingChangeCase { "SwitchToB",
+                            [] (RuvellesBrunolixAudioProcessor& p)
+                            {
+                                p.switchToSlotB();
+                                pumpMessages (50);
+                                return p.slotDirty[0].load() && ! p.slotDirty[1].load();
+                            } },
+        // Copying A onto the live B, once the timer has run, carries A's mark into the live slot.
+        PendingChangeCase { "SwitchToBThenCopyAOntoTheLiveB",
+                            [] (RuvellesBrunolixAudioProcessor& p)
+                            {
+                                p.switchToSlotB();
+                                pumpMessages (50);
+                                EXPECT_TRUE (p.copySlot (0, 1));
+                                pumpMessages (50);
+                                return p.slotDirty[1].load();
+                            } },
+        PendingChangeCase { "HostSaves",
+                            [] (RuvellesBrunolixAudioProcessor& p) { return savedMarkOfA (saveState (p)); } },
+        PendingChangeCase { "SwitchToBThenTheProjectIsSavedAndReopened",
+                            [] (RuvellesBrunolixAudioProcessor& p)
+                            {
+                                p.switchToSlotB();
+                                const auto saved = saveState (p);
+                                RuvellesBrunolixAudioProcessor reopened;
+                                loadState (reopened, saved);
+                                pumpMessages (50);
+                                return savedMarkOfA (saved) && reopened.slotDirty[0].load();
+                            } }),
+    CaseName());
 
 // The deadline counts in the millisecond counter, which wraps after 49.7 days.
 struct ClockCase

@@ -215,8 +215,8 @@ TEST_P (BadParameterValues, ReadAsMissingOrClamped)
 
     for (const auto* id : rawParameterIds)
     {
-        // Only preset files carry the bypass.
-        if (c.entry != ValueEntry::presetFile && juce::String (id) == ParamIDs::bypassOn)
+        // The bypass stays live whatever comes in.
+        if (juce::String (id) == ParamIDs::bypassOn)
             continue;
 
         auto& parameter = param (p, id);
