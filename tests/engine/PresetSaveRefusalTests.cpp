@@ -112,7 +112,7 @@ protected:
 
         const auto previousHome = juce::String (std::getenv ("HOME"));
         ::setenv ("HOME", pathOf (base), 1);
-        manager = std::make_unique<PresetManager> (processor.parameters, "BRUNOLIX", &flags, nullptr);
+        manager = std::make_unique<PresetManager> (processor.parameters, "BRUNOLIX", &flags, &processor.slotStateLock, nullptr);
         ::setenv ("HOME", previousHome.toRawUTF8(), 1);
 
         user = manager->getUserFolder();
