@@ -415,7 +415,7 @@ TEST_P (PresetListing, ACrowdedFolderHidesNoPresetElsewhere)
 
     const auto list = [&] (const juce::File& home) {
         const ScopedHome scopedHome (home);
-        PresetManager tmpfsManager (processor->parameters, "BRUNOLIX", &flags, nullptr);
+        PresetManager tmpfsManager (processor->parameters, "BRUNOLIX", &flags, &processor->slotStateLock, nullptr);
 
         // The factory presets are installed once per process, and that was in another folder.
         for (const auto& name : factoryPresetNames())
