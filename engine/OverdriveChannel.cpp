@@ -59,6 +59,22 @@ float delayTime (float samples, int maximum) noexcept
     return std::isfinite (samples) ? juce::jlimit (0.0f, static_cast<float> (maximum), samples) : 0.0f;
 }
 
+/** The largest magnitude that enters the chain: +120 dBFS, far above any signal, and far below
+    where a state of the filters before the clipper could overflow. Without it, huge but finite
+    input, or input that the input gain takes past the largest float, turns those states infinite,
+    then NaN, and every later sample with them. The lower the limit, the sooner the filters have
+    rung out after such a burst. */
+constexpr float chainInputLimit = 1.0e6f;
+
+template <typename Signal>
+BRUNOLIX_ALWAYS_INLINE Signal limitChainInput (Signal s) noexcept
+{
+    using Traits = LaneTraits<Signal>;
+    using Real = typename Traits::Real;
+    return laneMax (Traits::broadcast (static_cast<Real> (-chainInputLimit)),
+                    laneMin (Traits::broadcast (static_cast<Real> (chainInputLimit)), s));
+}
+
 /** The sample value a smoothed value feeds. The mix, the bypass, Tone, Bite and the placement feed
     the weights together. */
 enum class Feeds
@@ -446,7 +462,7 @@ inline typename Lanes::Signal BasicOverdriveChannel<Real>::renderThroughClipper 
                                                                                 const FrameValues<Lanes>& v) noexcept
 {
     constexpr auto stereo = Lanes::numChannels == 2;
-    auto s = x * v.inputGain;
+    auto s = limitChainInput (x * v.inputGain);
 
     if (v.preActive)
     {

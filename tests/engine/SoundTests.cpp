@@ -3,8 +3,10 @@
 #include "common/CaseNames.h"
 
 #include "engine/DspHelpers.h"
-#include "SoundTestRig.h"
+#include "ChainScenarios.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <limits>
 
 namespace
@@ -221,6 +223,104 @@ TEST (BlockFrame, NonFiniteInputBecomesSilenceAndTheOutputStaysFinite)
     EXPECT_TRUE (std::isfinite (rig.processor->inputMeterLevel.load()));
     EXPECT_GT (rig.processor->outputMeterLevel.load(), 0.0f);
 }
+
+//==============================================================================
+struct BurstCase
+{
+    const char* name;
+    float burst;      // every sample of the burst, or every other one when alternating
+    bool alternating; // the samples between take the opposite sign
+    int channels;
+    bool leftOnly; // the right channel keeps the tone through the burst
+    std::vector<Setting> settings;
+};
+
+void PrintTo (const BurstCase& c, std::ostream* os) { *os << c.name; }
+
+class HugeBurst : public ::testing::TestWithParam<BurstCase>
+{
+};
+
+// Huge samples are finite, so they pass the input's check; the chain must still keep every state
+// finite, or every later sample is NaN until the next preparation. Once the burst has passed,
+// the output is finite within a block and, when the filters and the dynamics have settled, sounds
+// as if the burst had never been.
+TEST_P (HugeBurst, LeavesTheOutputFiniteWithinABlockAndTheSoundRecovers)
+{
+    constexpr int blockSize = 512;
+    constexpr int burstStart = 24000, burstLength = 64;
+    constexpr int length = 4 * 48000;
+    constexpr size_t settledFrom = 3 * 48000;
+    const auto& c = GetParam();
+
+    const auto make = [&c] (SoundRig& rig)
+    {
+        for (const auto& setting : c.settings)
+            rig.set (setting.id, setting.value);
+
+        rig.prepareAgain();
+    };
+
+    Channels clean;
+
+    for (int ch = 0; ch < c.channels; ++ch)
+        clean.push_back (sine (220.0 + 110.0 * ch, rate, length, 0.3f));
+
+    auto burst = clean;
+
+    for (int ch = 0; ch < (c.leftOnly ? 1 : c.channels); ++ch)
+        for (int i = 0; i < burstLength; ++i)
+            burst[(size_t) ch][(size_t) (burstStart + i)] = c.alternating && i % 2 == 1 ? -c.burst : c.burst;
+
+    SoundRig rig (rate, blockSize), fresh (rate, blockSize);
+    make (rig);
+    make (fresh);
+    const auto out = rig.render (burst);
+    const auto expected = fresh.render (clean);
+
+    for (size_t ch = 0; ch < out.size(); ++ch)
+    {
+        for (size_t i = burstStart + burstLength + blockSize; i < out[ch].size(); ++i)
+            ASSERT_TRUE (std::isfinite (out[ch][i])) << "channel " << ch << ", sample " << i;
+
+        // As after any loud passage, the compressor's release in float stalls a little short of
+        // where a fresh compressor stands: settled means within -40 dB of the clean output.
+        auto peak = 0.0f, largestError = 0.0f;
+
+        for (size_t i = settledFrom; i < out[ch].size(); ++i)
+        {
+            peak = std::max (peak, std::abs (expected[ch][i]));
+            largestError = std::max (largestError, std::abs (out[ch][i] - expected[ch][i]));
+        }
+
+        std::printf ("channel %zu: largest error %.3g against a peak of %.3g\n", ch, (double) largestError,
+                     (double) peak);
+        EXPECT_LE (largestError, 0.01f * peak) << "channel " << ch;
+    }
+
+    EXPECT_TRUE (std::isfinite (rig.processor->inputMeterEnvelope.load()));
+    EXPECT_TRUE (std::isfinite (rig.processor->outputMeterEnvelope.load()));
+    EXPECT_GT (rig.processor->outputMeterLevel.load(), 0.0f);
+}
+
+constexpr float largest = std::numeric_limits<float>::max();
+
+INSTANTIATE_TEST_SUITE_P (
+    BlockFrame, HugeBurst,
+    ::testing::Values (
+        BurstCase { "LargestFloatStereo", largest, false, 2, false, {} },
+        BurstCase { "LargestNegativeFloatMono", -largest, false, 1, false, {} },
+        BurstCase { "TenToThe37ThroughPlus30dBInputStereoSafeLimiter", 1.0e37f, false, 2, false,
+                    { { "inputGain", 30.0f }, { "limiterButton", 1.0f } } },
+        BurstCase { "TenToThe37ThroughPlus30dBInputMono", 1.0e37f, false, 1, false, { { "inputGain", 30.0f } } },
+        BurstCase { "AlternatingLargestDualMonoAggroLimiter", largest, true, 2, false,
+                    { { "channelMode", 1.0f }, { "limiterButton", 2.0f }, { "ts9BiteKnob", 10.0f } } },
+        BurstCase { "LeftOnlyLinkedPostFilters", largest, false, 2, true,
+                    { { "filterButton", 1.0f }, { "hpfHz", 80.0f }, { "lpfHz", 8000.0f }, { "limiterButton", 1.0f } } },
+        BurstCase { "NegativeThroughPlus30dBOutputAtHalfMixDelayed", -largest, false, 2, false,
+                    { { "inputGain", 30.0f }, { "outputGain", 30.0f }, { "globalMix", 50.0f }, { "msDelayForPhase", 6.0f },
+                      { "ts9DriveKnob", 10.0f }, { "wetPolarity", 1.0f } } }),
+    CaseName());
 
 TEST (BlockFrame, WhileAStateIsAppliedAudioPassesAndTheChainStandsStill)
 {
