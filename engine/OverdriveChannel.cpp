@@ -391,6 +391,12 @@ void BasicOverdriveChannel<Real>::setTargets (const RawValues& raw, bool stereo)
     for (const auto& row : smoothedRows)
         (this->*row.value).setTargetValue (row.target (settings));
 
+    updateLimiterActive();
+}
+
+template <typename Real>
+void BasicOverdriveChannel<Real>::updateLimiterActive() noexcept
+{
     dynamics.limiterActive = limiterOnSmoothed.getCurrentValue() > BasicDynamics<Real>::limiterActiveFloor
                           || limiterOnSmoothed.getTargetValue() > BasicDynamics<Real>::limiterActiveFloor;
 }
@@ -667,11 +673,28 @@ template <typename Real>
 typename BasicOverdriveChannel<Real>::Peaks BasicOverdriveChannel<Real>::process (float* left, float* right, int numSamples,
                                                                                   const RawValues& raw) noexcept
 {
+    setTargets (raw, right != nullptr);
+    return renderBlock (left, right, numSamples);
+}
+
+template <typename Real>
+typename BasicOverdriveChannel<Real>::Peaks
+BasicOverdriveChannel<Real>::processWithTargetsHeld (float* left, float* right, int numSamples) noexcept
+{
+    // Of the targets, only the channel-mode amount depends on the bus width, which a host may
+    // change between any two blocks; it follows the width as setTargets has it follow.
+    dualMonoSmoothed.setTargetValue (right != nullptr ? static_cast<float> (dynamics.dualMonoActive) : 0.0f);
+    updateLimiterActive();
+    return renderBlock (left, right, numSamples);
+}
+
+template <typename Real>
+typename BasicOverdriveChannel<Real>::Peaks BasicOverdriveChannel<Real>::renderBlock (float* left, float* right,
+                                                                                      int numSamples) noexcept
+{
     Peaks peaks;
     const auto stereo = right != nullptr;
     const auto channels = stereo ? 2 : 1;
-
-    setTargets (raw, stereo);
 
     if (lastChannels != 0 && channels != lastChannels)
     {

@@ -322,30 +322,134 @@ INSTANTIATE_TEST_SUITE_P (
                       { "ts9DriveKnob", 10.0f }, { "wetPolarity", 1.0f } } }),
     CaseName());
 
-TEST (BlockFrame, WhileAStateIsAppliedAudioPassesAndTheChainStandsStill)
+struct ApplyingCase
 {
-    auto in = noise (2048, 0.5f);
-    in[10] = std::numeric_limits<float>::quiet_NaN();
-    const auto after = noise (2048, 0.5f, 3);
+    const char* name;
+    int channels;
+    bool rampUnderWay; // a knob moved just before the state starts, its ramp not over
+};
 
-    SoundRig applying;
-    applying.set ("inputGain", 6.0f);
-    applying.prepareAgain();
-    applying.processor->isApplyingState = true;
-    const auto passed = applying.render ({ in, in });
-    applying.processor->isApplyingState = false;
+void PrintTo (const ApplyingCase& c, std::ostream* os) { *os << c.name; }
 
-    for (size_t i = 0; i < in.size(); ++i)
-        ASSERT_EQ (passed[0][i], i == 10 ? 0.0f : in[i]) << i;
+class StateBeingApplied : public ::testing::TestWithParam<ApplyingCase>
+{
+};
 
-    EXPECT_GT (applying.processor->inputMeterLevel.load(), applying.processor->outputMeterLevel.load());
-    EXPECT_GT (applying.processor->outputMeterLevel.load(), 0.0f);
+// A slot switch, a preset load or a host restore replaces the tree while blocks keep coming. The
+// blocks meanwhile must neither pass the input dry (a click at each edge) nor read values from a
+// half-replaced tree: they sound exactly as blocks in which nothing changed, and the new state
+// ramps in once it is there, as any change does.
+TEST_P (StateBeingApplied, BlocksRenderWithTheValuesOfTheBlockBeforeAndTheNewStateRampsIn)
+{
+    constexpr int blockSize = 64, blocksBefore = 10, blocksApplying = 6, blocks = 60;
+    constexpr int length = blocks * blockSize;
+    const auto& c = GetParam();
+    const std::vector<Setting> newState { { "inputGain", 6.0f },    { "ts9DriveKnob", 10.0f },
+                                          { "ts9ToneKnob", 9.0f },  { "limiterButton", 2.0f },
+                                          { "filterButton", 1.0f }, { "msDelayForPhase", 3.0f },
+                                          { "channelMode", 1.0f },  { "globalMix", 70.0f },
+                                          { "wetPolarity", 1.0f } };
 
-    SoundRig fresh;
-    fresh.set ("inputGain", 6.0f);
-    fresh.prepareAgain();
-    EXPECT_EQ (applying.render ({ after, after }), fresh.render ({ after, after }));
+    Channels in;
+
+    for (int ch = 0; ch < c.channels; ++ch)
+    {
+        in.push_back (noise (length, 0.5f, 1 + ch));
+        in.back()[(size_t) ((blocksBefore + 1) * blockSize + 5)] = std::numeric_limits<float>::quiet_NaN();
+        in.back()[(size_t) ((blocksBefore + 2) * blockSize + 9)] = -std::numeric_limits<float>::infinity();
+    }
+
+    // The rigs render the same blocks; one meets the new state while the flag is up, one only
+    // once the applying blocks are over, and one never.
+    enum class NewState
+    {
+        whileApplying,
+        afterwards,
+        never
+    };
+
+    struct Run
+    {
+        SoundRig rig { rate, blockSize };
+        Channels out;
+        std::vector<float> outputEnvelopes;
+    };
+
+    const auto render = [&] (NewState when)
+    {
+        Run run;
+        run.rig.set ("ts9DriveKnob", 3.0f);
+        run.rig.set ("ts9LevelKnob", -3.0f);
+        run.rig.prepareAgain();
+        run.out = in;
+        juce::MidiBuffer midi;
+
+        for (int k = 0; k < blocks; ++k)
+        {
+            if (c.rampUnderWay && k == blocksBefore - 2)
+                run.rig.set ("ts9LevelKnob", 6.0f);
+
+            if (k == blocksBefore)
+            {
+                run.rig.processor->isApplyingState = true;
+
+                if (when == NewState::whileApplying)
+                    for (const auto& setting : newState)
+                        run.rig.set (setting.id, setting.value);
+            }
+
+            if (k == blocksBefore + blocksApplying)
+            {
+                run.rig.processor->isApplyingState = false;
+
+                if (when == NewState::afterwards)
+                    for (const auto& setting : newState)
+                        run.rig.set (setting.id, setting.value);
+            }
+
+            std::vector<float*> pointers;
+
+            for (auto& channel : run.out)
+                pointers.push_back (channel.data());
+
+            juce::AudioBuffer<float> buffer (pointers.data(), c.channels, k * blockSize, blockSize);
+            run.rig.processor->processBlock (buffer, midi);
+            run.outputEnvelopes.push_back (run.rig.processor->outputMeterEnvelope.load());
+        }
+
+        return run;
+    };
+
+    const auto applied = render (NewState::whileApplying);
+    const auto ordinary = render (NewState::afterwards);
+
+    EXPECT_EQ (applied.out, ordinary.out);
+    EXPECT_EQ (applied.outputEnvelopes, ordinary.outputEnvelopes);
+
+    for (int k = blocksBefore; k < blocksBefore + blocksApplying; ++k)
+    {
+        EXPECT_GT (applied.outputEnvelopes[(size_t) k], 0.0f) << "block " << k;
+
+        for (size_t ch = 0; ch < in.size(); ++ch)
+        {
+            const auto from = in[ch].begin() + k * blockSize;
+            EXPECT_FALSE (std::equal (from, from + blockSize, applied.out[ch].begin() + k * blockSize))
+                << "block " << k << " passed dry";
+
+            for (int i = k * blockSize; i < (k + 1) * blockSize; ++i)
+                ASSERT_TRUE (std::isfinite (applied.out[ch][(size_t) i])) << i;
+        }
+    }
+
+    // The new state did arrive.
+    EXPECT_NE (applied.out, render (NewState::never).out);
 }
+
+INSTANTIATE_TEST_SUITE_P (BlockFrame, StateBeingApplied,
+                          ::testing::Values (ApplyingCase { "Stereo", 2, false }, ApplyingCase { "Mono", 1, false },
+                                             ApplyingCase { "StereoWithARampUnderWay", 2, true },
+                                             ApplyingCase { "MonoWithARampUnderWay", 1, true }),
+                          CaseName());
 
 TEST (BlockFrame, BeforeThePreparationAudioPassesCleaned)
 {
