@@ -237,7 +237,7 @@ struct ChangeCase
     const char* name;
     bool withWindow;
     int changes;
-    int pauseMs; // after each change: the ramps and the window's work are over
+    int pauseMs; // after each change has arrived: its ramps are over
     void (*arrange) (Session&);
     void (*change) (Session&, int index);
 };
@@ -256,7 +256,7 @@ void settingsInA (Session& s)
 }
 
 const ChangeCase changeCases[] {
-    { "ABSwitchByKey", true, slowBuild ? 12 : 60, 120,
+    { "ABSwitchByKey", true, slowBuild ? 12 : 60, 100,
       [] (Session& s)
       {
           settingsInA (s);
@@ -264,7 +264,7 @@ const ChangeCase changeCases[] {
           pumpMessages (200);
       },
       [] (Session&, int) { xinput::type ('a'); } },
-    { "PresetStepByButton", true, slowBuild ? 10 : 40, 150,
+    { "PresetStepByButton", true, slowBuild ? 10 : 40, 100,
       [] (Session&) {},
       [] (Session& s, int) { s.click (layout::nextPreset.toRectangle().getCentre()); } },
     // A Linux host restores on a thread of its own: here the test's, while the plug-in runs its
@@ -317,7 +317,9 @@ TEST_P (Vst3StateChangeAudio, NoBlockPassesDryAndNoChangeStepsHarderThanAutomati
 
     for (int i = 0; i < c.changes; ++i)
     {
+        const auto before = visited.empty() ? startValues : visited.back();
         c.change (s, i);
+        pumpMessagesUntil ([&] { return parameterValues (*s.plugin) != before; }, 3000);
         pumpMessages (c.pauseMs);
         visited.push_back (parameterValues (*s.plugin));
     }
