@@ -216,6 +216,10 @@ struct Pack
     friend Pack operator+ (const Pack& a, const Pack& b) noexcept { return map (a, b, [] (T x, T y) { return x + y; }); }
     friend Pack operator- (const Pack& a, const Pack& b) noexcept { return map (a, b, [] (T x, T y) { return x - y; }); }
     friend Pack operator* (const Pack& a, const Pack& b) noexcept { return map (a, b, [] (T x, T y) { return x * y; }); }
+    friend Pack laneMin (const Pack& a, const Pack& b) noexcept
+    {
+        return map (a, b, [] (T x, T y) { return laneMin (x, y); });
+    }
     friend Pack laneMax (const Pack& a, const Pack& b) noexcept { return map (a, b, [] (T x, T y) { return laneMax (x, y); }); }
 };
 

@@ -59,6 +59,22 @@ float delayTime (float samples, int maximum) noexcept
     return std::isfinite (samples) ? juce::jlimit (0.0f, static_cast<float> (maximum), samples) : 0.0f;
 }
 
+/** The largest magnitude that enters the chain: +120 dBFS, far above any signal, and far below
+    where a state of the filters before the clipper could overflow. Without it, huge but finite
+    input, or input that the input gain takes past the largest float, turns those states infinite,
+    then NaN, and every later sample with them. The lower the limit, the sooner the filters have
+    rung out after such a burst. */
+constexpr float chainInputLimit = 1.0e6f;
+
+template <typename Signal>
+BRUNOLIX_ALWAYS_INLINE Signal limitChainInput (Signal s) noexcept
+{
+    using Traits = LaneTraits<Signal>;
+    using Real = typename Traits::Real;
+    return laneMax (Traits::broadcast (static_cast<Real> (-chainInputLimit)),
+                    laneMin (Traits::broadcast (static_cast<Real> (chainInputLimit)), s));
+}
+
 /** The sample value a smoothed value feeds. The mix, the bypass, Tone, Bite and the placement feed
     the weights together. */
 enum class Feeds
@@ -375,6 +391,12 @@ void BasicOverdriveChannel<Real>::setTargets (const RawValues& raw, bool stereo)
     for (const auto& row : smoothedRows)
         (this->*row.value).setTargetValue (row.target (settings));
 
+    updateLimiterActive();
+}
+
+template <typename Real>
+void BasicOverdriveChannel<Real>::updateLimiterActive() noexcept
+{
     dynamics.limiterActive = limiterOnSmoothed.getCurrentValue() > BasicDynamics<Real>::limiterActiveFloor
                           || limiterOnSmoothed.getTargetValue() > BasicDynamics<Real>::limiterActiveFloor;
 }
@@ -446,7 +468,7 @@ inline typename Lanes::Signal BasicOverdriveChannel<Real>::renderThroughClipper 
                                                                                 const FrameValues<Lanes>& v) noexcept
 {
     constexpr auto stereo = Lanes::numChannels == 2;
-    auto s = x * v.inputGain;
+    auto s = limitChainInput (x * v.inputGain);
 
     if (v.preActive)
     {
@@ -651,11 +673,28 @@ template <typename Real>
 typename BasicOverdriveChannel<Real>::Peaks BasicOverdriveChannel<Real>::process (float* left, float* right, int numSamples,
                                                                                   const RawValues& raw) noexcept
 {
+    setTargets (raw, right != nullptr);
+    return renderBlock (left, right, numSamples);
+}
+
+template <typename Real>
+typename BasicOverdriveChannel<Real>::Peaks
+BasicOverdriveChannel<Real>::processWithTargetsHeld (float* left, float* right, int numSamples) noexcept
+{
+    // Of the targets, only the channel-mode amount depends on the bus width, which a host may
+    // change between any two blocks; it follows the width as setTargets has it follow.
+    dualMonoSmoothed.setTargetValue (right != nullptr ? static_cast<float> (dynamics.dualMonoActive) : 0.0f);
+    updateLimiterActive();
+    return renderBlock (left, right, numSamples);
+}
+
+template <typename Real>
+typename BasicOverdriveChannel<Real>::Peaks BasicOverdriveChannel<Real>::renderBlock (float* left, float* right,
+                                                                                      int numSamples) noexcept
+{
     Peaks peaks;
     const auto stereo = right != nullptr;
     const auto channels = stereo ? 2 : 1;
-
-    setTargets (raw, stereo);
 
     if (lastChannels != 0 && channels != lastChannels)
     {

@@ -43,6 +43,11 @@ public:
         as 0. Blocks longer than the prepared maximum are rendered in several passes. */
     Peaks process (float* left, float* right, int numSamples, const RawValues& raw) noexcept;
 
+    /** Renders one block as process does, but reads no parameter: every value keeps the target it
+        had, and ramps under way go on. For blocks while the parameters may hold a state that is
+        only half replaced. */
+    Peaks processWithTargetsHeld (float* left, float* right, int numSamples) noexcept;
+
     /** True while any parameter change is still ramping. */
     bool isSmoothing() const noexcept;
 
@@ -73,6 +78,8 @@ private:
     using StereoLanes = ChainLanes<Real, 2>;
 
     void setTargets (const RawValues& raw, bool stereo) noexcept;
+    void updateLimiterActive() noexcept;
+    Peaks renderBlock (float* left, float* right, int numSamples) noexcept;
     void setFilterCutoffs (float hpfHz, float lpfHz) noexcept;
     /** The mix, bypass, Tone, Bite and placement weights, which five smoothed values make together. */
     void makeWeights (SampleValues& v) const noexcept;

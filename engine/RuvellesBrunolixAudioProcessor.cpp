@@ -90,35 +90,14 @@ void RuvellesBrunolixAudioProcessor::releaseResources() {}
 
 namespace
 {
-/** Replaces samples that are not finite numbers with 0 and measures the block as it passes. */
-brunolix::OverdriveChannel::Peaks sanitisingPassThrough (float* left, float* right, int numSamples, float inputGain) noexcept
+/** Replaces samples that are not finite numbers with 0. */
+void zeroNonFiniteSamples (float* left, float* right, int numSamples) noexcept
 {
-    brunolix::OverdriveChannel::Peaks peaks;
-
     for (auto* channel : { left, right })
-    {
-        if (channel == nullptr)
-            continue;
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            auto& sample = channel[i];
-
-            if (! std::isfinite (sample))
-                sample = 0.0f;
-
-            const auto in = std::abs (inputGain * sample);
-            const auto out = std::abs (sample);
-
-            if (in > peaks.input && std::isfinite (in))
-                peaks.input = in;
-
-            if (out > peaks.output)
-                peaks.output = out;
-        }
-    }
-
-    return peaks;
+        if (channel != nullptr)
+            for (int i = 0; i < numSamples; ++i)
+                if (! std::isfinite (channel[i]))
+                    channel[i] = 0.0f;
 }
 } // namespace
 
@@ -134,7 +113,7 @@ void RuvellesBrunolixAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
     // Unprepared, the chain has no delay line and no ramps yet: the audio passes, cleaned.
     if (maxBlockSize <= 0)
     {
-        sanitisingPassThrough (left, right, numSamples, 1.0f);
+        zeroNonFiniteSamples (left, right, numSamples);
         lastProcessTime.store (nowSeconds(), std::memory_order_relaxed);
         return;
     }
@@ -165,17 +144,12 @@ void RuvellesBrunolixAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
 
     transportActive.store (running, std::memory_order_relaxed);
 
-    brunolix::OverdriveChannel::Peaks peaks;
-
-    if (isApplyingState.load (std::memory_order_relaxed))
-    {
-        const auto inputGainDb = brunolix::OverdriveChannel::readParameter (rawParameterValues, RawParam::inputGain);
-        peaks = sanitisingPassThrough (left, right, numSamples, juce::Decibels::decibelsToGain (inputGainDb));
-    }
-    else
-    {
-        peaks = overdriveChannel.process (left, right, numSamples, rawParameterValues);
-    }
+    // While a slot or a preset replaces the tree, the parameters may hold part of the old state and
+    // part of the new: the chain renders on with the values of the block before, and ramps to the
+    // new ones once the state is in, as after any other change.
+    const auto peaks = isApplyingState.load (std::memory_order_relaxed)
+                           ? overdriveChannel.processWithTargetsHeld (left, right, numSamples)
+                           : overdriveChannel.process (left, right, numSamples, rawParameterValues);
 
     const auto rate = overdriveChannel.getSampleRate();
     auto envelope = inputMeterEnvelope.load (std::memory_order_relaxed);

@@ -4,10 +4,11 @@
 
 #include <atomic>
 
-/** The two flags raised while a slot or a preset replaces the parameter tree's state: the audio
-    thread passes the audio through while `applying` is set, and the parameter listener skips dirty
-    tracking while `suppressTracking` is set. The message thread writes them and the audio thread
-    reads them, so both are atomics; nothing else is ordered by them, so relaxed access is enough. */
+/** The two flags raised while a slot or a preset replaces the parameter tree's state: while
+    `applying` is set the audio thread reads no parameter and renders on with the values of the
+    block before, and the parameter listener skips dirty tracking while `suppressTracking` is set.
+    The message thread writes them and the audio thread reads them, so both are atomics; nothing
+    else is ordered by them, so relaxed access is enough. */
 struct StateApplyFlags
 {
     std::atomic<bool> applying { false };

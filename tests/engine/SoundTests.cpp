@@ -3,8 +3,10 @@
 #include "common/CaseNames.h"
 
 #include "engine/DspHelpers.h"
-#include "SoundTestRig.h"
+#include "ChainScenarios.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <limits>
 
 namespace
@@ -222,30 +224,232 @@ TEST (BlockFrame, NonFiniteInputBecomesSilenceAndTheOutputStaysFinite)
     EXPECT_GT (rig.processor->outputMeterLevel.load(), 0.0f);
 }
 
-TEST (BlockFrame, WhileAStateIsAppliedAudioPassesAndTheChainStandsStill)
+//==============================================================================
+struct BurstCase
 {
-    auto in = noise (2048, 0.5f);
-    in[10] = std::numeric_limits<float>::quiet_NaN();
-    const auto after = noise (2048, 0.5f, 3);
+    const char* name;
+    float burst;      // every sample of the burst, or every other one when alternating
+    bool alternating; // the samples between take the opposite sign
+    int channels;
+    bool leftOnly; // the right channel keeps the tone through the burst
+    std::vector<Setting> settings;
+};
 
-    SoundRig applying;
-    applying.set ("inputGain", 6.0f);
-    applying.prepareAgain();
-    applying.processor->isApplyingState = true;
-    const auto passed = applying.render ({ in, in });
-    applying.processor->isApplyingState = false;
+void PrintTo (const BurstCase& c, std::ostream* os) { *os << c.name; }
 
-    for (size_t i = 0; i < in.size(); ++i)
-        ASSERT_EQ (passed[0][i], i == 10 ? 0.0f : in[i]) << i;
+class HugeBurst : public ::testing::TestWithParam<BurstCase>
+{
+};
 
-    EXPECT_GT (applying.processor->inputMeterLevel.load(), applying.processor->outputMeterLevel.load());
-    EXPECT_GT (applying.processor->outputMeterLevel.load(), 0.0f);
+// Huge samples are finite, so they pass the input's check; the chain must still keep every state
+// finite, or every later sample is NaN until the next preparation. Once the burst has passed,
+// the output is finite within a block and, when the filters and the dynamics have settled, sounds
+// as if the burst had never been.
+TEST_P (HugeBurst, LeavesTheOutputFiniteWithinABlockAndTheSoundRecovers)
+{
+    constexpr int blockSize = 512;
+    constexpr int burstStart = 24000, burstLength = 64;
+    constexpr int length = 4 * 48000;
+    constexpr size_t settledFrom = 3 * 48000;
+    const auto& c = GetParam();
 
-    SoundRig fresh;
-    fresh.set ("inputGain", 6.0f);
-    fresh.prepareAgain();
-    EXPECT_EQ (applying.render ({ after, after }), fresh.render ({ after, after }));
+    const auto make = [&c] (SoundRig& rig)
+    {
+        for (const auto& setting : c.settings)
+            rig.set (setting.id, setting.value);
+
+        rig.prepareAgain();
+    };
+
+    Channels clean;
+
+    for (int ch = 0; ch < c.channels; ++ch)
+        clean.push_back (sine (220.0 + 110.0 * ch, rate, length, 0.3f));
+
+    auto burst = clean;
+
+    for (int ch = 0; ch < (c.leftOnly ? 1 : c.channels); ++ch)
+        for (int i = 0; i < burstLength; ++i)
+            burst[(size_t) ch][(size_t) (burstStart + i)] = c.alternating && i % 2 == 1 ? -c.burst : c.burst;
+
+    SoundRig rig (rate, blockSize), fresh (rate, blockSize);
+    make (rig);
+    make (fresh);
+    const auto out = rig.render (burst);
+    const auto expected = fresh.render (clean);
+
+    for (size_t ch = 0; ch < out.size(); ++ch)
+    {
+        for (size_t i = burstStart + burstLength + blockSize; i < out[ch].size(); ++i)
+            ASSERT_TRUE (std::isfinite (out[ch][i])) << "channel " << ch << ", sample " << i;
+
+        // As after any loud passage, the compressor's release in float stalls a little short of
+        // where a fresh compressor stands: settled means within -40 dB of the clean output.
+        auto peak = 0.0f, largestError = 0.0f;
+
+        for (size_t i = settledFrom; i < out[ch].size(); ++i)
+        {
+            peak = std::max (peak, std::abs (expected[ch][i]));
+            largestError = std::max (largestError, std::abs (out[ch][i] - expected[ch][i]));
+        }
+
+        std::printf ("channel %zu: largest error %.3g against a peak of %.3g\n", ch, (double) largestError,
+                     (double) peak);
+        EXPECT_LE (largestError, 0.01f * peak) << "channel " << ch;
+    }
+
+    EXPECT_TRUE (std::isfinite (rig.processor->inputMeterEnvelope.load()));
+    EXPECT_TRUE (std::isfinite (rig.processor->outputMeterEnvelope.load()));
+    EXPECT_GT (rig.processor->outputMeterLevel.load(), 0.0f);
 }
+
+constexpr float largest = std::numeric_limits<float>::max();
+
+INSTANTIATE_TEST_SUITE_P (
+    BlockFrame, HugeBurst,
+    ::testing::Values (
+        BurstCase { "LargestFloatStereo", largest, false, 2, false, {} },
+        BurstCase { "LargestNegativeFloatMono", -largest, false, 1, false, {} },
+        BurstCase { "TenToThe37ThroughPlus30dBInputStereoSafeLimiter", 1.0e37f, false, 2, false,
+                    { { "inputGain", 30.0f }, { "limiterButton", 1.0f } } },
+        BurstCase { "TenToThe37ThroughPlus30dBInputMono", 1.0e37f, false, 1, false, { { "inputGain", 30.0f } } },
+        BurstCase { "AlternatingLargestDualMonoAggroLimiter", largest, true, 2, false,
+                    { { "channelMode", 1.0f }, { "limiterButton", 2.0f }, { "ts9BiteKnob", 10.0f } } },
+        BurstCase { "LeftOnlyLinkedPostFilters", largest, false, 2, true,
+                    { { "filterButton", 1.0f }, { "hpfHz", 80.0f }, { "lpfHz", 8000.0f }, { "limiterButton", 1.0f } } },
+        BurstCase { "NegativeThroughPlus30dBOutputAtHalfMixDelayed", -largest, false, 2, false,
+                    { { "inputGain", 30.0f }, { "outputGain", 30.0f }, { "globalMix", 50.0f }, { "msDelayForPhase", 6.0f },
+                      { "ts9DriveKnob", 10.0f }, { "wetPolarity", 1.0f } } }),
+    CaseName());
+
+struct ApplyingCase
+{
+    const char* name;
+    int channels;
+    bool rampUnderWay; // a knob moved just before the state starts, its ramp not over
+};
+
+void PrintTo (const ApplyingCase& c, std::ostream* os) { *os << c.name; }
+
+class StateBeingApplied : public ::testing::TestWithParam<ApplyingCase>
+{
+};
+
+// A slot switch, a preset load or a host restore replaces the tree while blocks keep coming. The
+// blocks meanwhile must neither pass the input dry (a click at each edge) nor read values from a
+// half-replaced tree: they sound exactly as blocks in which nothing changed, and the new state
+// ramps in once it is there, as any change does.
+TEST_P (StateBeingApplied, BlocksRenderWithTheValuesOfTheBlockBeforeAndTheNewStateRampsIn)
+{
+    constexpr int blockSize = 64, blocksBefore = 10, blocksApplying = 6, blocks = 60;
+    constexpr int length = blocks * blockSize;
+    const auto& c = GetParam();
+    const std::vector<Setting> newState { { "inputGain", 6.0f },    { "ts9DriveKnob", 10.0f },
+                                          { "ts9ToneKnob", 9.0f },  { "limiterButton", 2.0f },
+                                          { "filterButton", 1.0f }, { "msDelayForPhase", 3.0f },
+                                          { "channelMode", 1.0f },  { "globalMix", 70.0f },
+                                          { "wetPolarity", 1.0f } };
+
+    Channels in;
+
+    for (int ch = 0; ch < c.channels; ++ch)
+    {
+        in.push_back (noise (length, 0.5f, 1 + ch));
+        in.back()[(size_t) ((blocksBefore + 1) * blockSize + 5)] = std::numeric_limits<float>::quiet_NaN();
+        in.back()[(size_t) ((blocksBefore + 2) * blockSize + 9)] = -std::numeric_limits<float>::infinity();
+    }
+
+    // The rigs render the same blocks; one meets the new state while the flag is up, one only
+    // once the applying blocks are over, and one never.
+    enum class NewState
+    {
+        whileApplying,
+        afterwards,
+        never
+    };
+
+    struct Run
+    {
+        SoundRig rig { rate, blockSize };
+        Channels out;
+        std::vector<float> outputEnvelopes;
+    };
+
+    const auto render = [&] (NewState when)
+    {
+        Run run;
+        run.rig.set ("ts9DriveKnob", 3.0f);
+        run.rig.set ("ts9LevelKnob", -3.0f);
+        run.rig.prepareAgain();
+        run.out = in;
+        juce::MidiBuffer midi;
+
+        for (int k = 0; k < blocks; ++k)
+        {
+            if (c.rampUnderWay && k == blocksBefore - 2)
+                run.rig.set ("ts9LevelKnob", 6.0f);
+
+            if (k == blocksBefore)
+            {
+                run.rig.processor->isApplyingState = true;
+
+                if (when == NewState::whileApplying)
+                    for (const auto& setting : newState)
+                        run.rig.set (setting.id, setting.value);
+            }
+
+            if (k == blocksBefore + blocksApplying)
+            {
+                run.rig.processor->isApplyingState = false;
+
+                if (when == NewState::afterwards)
+                    for (const auto& setting : newState)
+                        run.rig.set (setting.id, setting.value);
+            }
+
+            std::vector<float*> pointers;
+
+            for (auto& channel : run.out)
+                pointers.push_back (channel.data());
+
+            juce::AudioBuffer<float> buffer (pointers.data(), c.channels, k * blockSize, blockSize);
+            run.rig.processor->processBlock (buffer, midi);
+            run.outputEnvelopes.push_back (run.rig.processor->outputMeterEnvelope.load());
+        }
+
+        return run;
+    };
+
+    const auto applied = render (NewState::whileApplying);
+    const auto ordinary = render (NewState::afterwards);
+
+    EXPECT_EQ (applied.out, ordinary.out);
+    EXPECT_EQ (applied.outputEnvelopes, ordinary.outputEnvelopes);
+
+    for (int k = blocksBefore; k < blocksBefore + blocksApplying; ++k)
+    {
+        EXPECT_GT (applied.outputEnvelopes[(size_t) k], 0.0f) << "block " << k;
+
+        for (size_t ch = 0; ch < in.size(); ++ch)
+        {
+            const auto from = in[ch].begin() + k * blockSize;
+            EXPECT_FALSE (std::equal (from, from + blockSize, applied.out[ch].begin() + k * blockSize))
+                << "block " << k << " passed dry";
+
+            for (int i = k * blockSize; i < (k + 1) * blockSize; ++i)
+                ASSERT_TRUE (std::isfinite (applied.out[ch][(size_t) i])) << i;
+        }
+    }
+
+    // The new state did arrive.
+    EXPECT_NE (applied.out, render (NewState::never).out);
+}
+
+INSTANTIATE_TEST_SUITE_P (BlockFrame, StateBeingApplied,
+                          ::testing::Values (ApplyingCase { "Stereo", 2, false }, ApplyingCase { "Mono", 1, false },
+                                             ApplyingCase { "StereoWithARampUnderWay", 2, true },
+                                             ApplyingCase { "MonoWithARampUnderWay", 1, true }),
+                          CaseName());
 
 TEST (BlockFrame, BeforeThePreparationAudioPassesCleaned)
 {
