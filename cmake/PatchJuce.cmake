@@ -18,12 +18,19 @@
 #   from JUCE's in that one line only, inside a template that only the wrapper instantiates: had
 #   both definitions met, they would behave alike.
 #
+# juce-7.0.5-message-manager-lock.patch: a MessageManagerLock taken on another thread (the VST3
+#   wrapper takes one in each instance's teardown, while JUCE runs the plug-in's message loop on a
+#   thread of its own) could return while the message thread was still signalling the lock's event;
+#   the lock then went out of scope under it. It now returns once the message thread has left the
+#   lock's members.
+#
 # Each patch must apply exactly, in order. When JUCE's text differs (another JUCE version),
 # configuring stops here, so that no fix is ever dropped without anyone noticing.
 
 set(BRUNOLIX_JUCE_PATCHES
     ${CMAKE_CURRENT_LIST_DIR}/patches/juce-7.0.5-vst3-state-trailer.patch
-    ${CMAKE_CURRENT_LIST_DIR}/patches/juce-7.0.5-vst3-bus-mapping-by-reference.patch)
+    ${CMAKE_CURRENT_LIST_DIR}/patches/juce-7.0.5-vst3-bus-mapping-by-reference.patch
+    ${CMAKE_CURRENT_LIST_DIR}/patches/juce-7.0.5-message-manager-lock.patch)
 
 # Patched copies keep their paths below JUCE's modules folder, so that a patched file reaches another
 # patched one by the same relative path as in JUCE.
@@ -144,12 +151,16 @@ endfunction()
 function(brunolix_patch_juce)
     brunolix_juce_modules_dir(modules_dir)
     brunolix_apply_juce_patches(${modules_dir}
-        juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp)
+        juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
+        juce_events/juce_events.cpp)
 
     # The VST3 wrapper includes its neighbours as "../utility/...", which its folder in JUCE resolves.
     brunolix_compile_patched_juce_source(juce_audio_plugin_client_VST3 ${modules_dir}
         juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
         ${modules_dir}/juce_audio_plugin_client/VST3)
+
+    # The plug-in's shared code and every other program here compile the message loop from this copy.
+    brunolix_compile_patched_juce_source(juce_events ${modules_dir} juce_events/juce_events.cpp)
 endfunction()
 
 brunolix_patch_juce()
