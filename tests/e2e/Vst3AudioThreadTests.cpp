@@ -206,6 +206,7 @@ TEST_P (Vst3AudioThread, MakesNoHeapCallInThePluginsProcess)
     data.processContext = &context;
 
     const auto automate = GetParam().automateEveryParameter;
+    const auto stateBefore = brunolix::test::componentState (brunolix::test::hostState (*instance));
     long hostHeapCalls = 0;
     std::array<long, countedBlocks> heapCalls {};
     std::array<tresult, warmUpBlocks + countedBlocks> results {};
@@ -252,6 +253,11 @@ TEST_P (Vst3AudioThread, MakesNoHeapCallInThePluginsProcess)
     audioThread.join();
     processor->release();
     instance->releaseResources();
+
+    // A count of zero proves little unless the automation reached the processor.
+    if (automate)
+        EXPECT_FALSE (brunolix::test::componentState (brunolix::test::hostState (*instance)) == stateBefore)
+            << "the automated values never reached the processor's state";
 
     ASSERT_EQ (hostHeapCalls, 2);
 
