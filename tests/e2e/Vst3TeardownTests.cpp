@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include "e2e/LateSignals.h"
+#include "e2e/Vst3TestHost.h"
+
+// On Linux, until a host attaches its run loop (it does when it shows the window), JUCE's VST3 wrapper
+// runs the plug-in's message loop on a thread of its own. Each instance's teardown on the host's
+// thread takes JUCE's MessageManagerLock several times: the lock posts a message to that thread and
+// waits until the thread, inside the message, signals the lock's event. The lock lives on the
+// tearing-down thread's stack, so it must not return while the message thread is still signalling
+// it: the message thread would write into the stack of a function that has returned, which can crash
+// the host when it unloads the plug-in. A busy or preempted message thread makes the two threads meet
+// there now and then; here they meet in every lock (e2e/LateSignals.h). Under ThreadSanitizer a lock
+// that returns too early is then a race in every run; without it, it usually leaves the teardown
+// hanging on a condition variable that the next lock reuses, so the test times out.
+namespace
+{
+using namespace std::chrono_literals;
+
+TEST (Vst3Teardown, AnInstanceGoesOnlyOnceThePluginsMessageThreadHasSignalledItsLock)
+{
+    const auto description = brunolix::test::describeBundle();
+    ASSERT_NE (description, nullptr);
+
+    juce::VST3PluginFormat format;
+
+    for (int cycle = 0; cycle < 4; ++cycle)
+    {
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (*description, 48000.0, 512, error);
+        ASSERT_NE (instance, nullptr) << error;
+
+        // The message thread sleeps up to a millisecond between its rounds: a post that waits longer
+        // than that is taken while the poster is still on its way.
+        const brunolix::test::ScopedLateSignals late (3ms, 6ms);
+        instance.reset();
+    }
+}
+} // namespace
