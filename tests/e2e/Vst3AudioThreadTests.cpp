@@ -31,9 +31,10 @@ using Steinberg::tresult;
 using Steinberg::TUID;
 using Steinberg::uint32;
 
-/** A fixed-size value queue and change list: what a DAW hands over with each block, never
-    growing on the audio thread. */
-class ValueQueue final : public vst::IParamValueQueue
+/** An interface this host owns for as long as the plug-in may use it: no reference counting, and
+    nothing else to offer. */
+template <typename Interface>
+class HostOwned : public Interface
 {
 public:
     tresult PLUGIN_API queryInterface (const TUID, void** object) override
@@ -44,7 +45,13 @@ public:
 
     uint32 PLUGIN_API addRef() override { return 1; }
     uint32 PLUGIN_API release() override { return 1; }
+};
 
+/** A fixed-size value queue and change list: what a DAW hands over with each block, never
+    growing on the audio thread. */
+class ValueQueue final : public HostOwned<vst::IParamValueQueue>
+{
+public:
     vst::ParamID PLUGIN_API getParameterId() override { return id; }
     int32 PLUGIN_API getPointCount() override { return count; }
 
@@ -81,18 +88,9 @@ private:
     std::array<Point, 16> points {};
 };
 
-class ParameterChanges final : public vst::IParameterChanges
+class ParameterChanges final : public HostOwned<vst::IParameterChanges>
 {
 public:
-    tresult PLUGIN_API queryInterface (const TUID, void** object) override
-    {
-        *object = nullptr;
-        return Steinberg::kNoInterface;
-    }
-
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
     int32 PLUGIN_API getParameterCount() override { return used; }
 
     vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override

@@ -70,13 +70,7 @@ struct PluginWindow
         if (editor == nullptr)
             return;
 
-        window.addAndMakeVisible (*editor);
-        window.setBounds (0, 0, editor->getWidth(), editor->getHeight());
-        window.addToDesktop (0);
-        window.setVisible (true);
-        pumpMessagesUntil ([this] { return editor->isShowing(); }, waitMs);
-        settle (*instance);
-        pumpMessages (300);
+        showInHostWindow (window, *editor, *instance, 512, waitMs);
     }
 
     ~PluginWindow()

@@ -184,13 +184,7 @@ struct Session
         if (editor == nullptr)
             return;
 
-        window.addAndMakeVisible (*editor);
-        window.setBounds (0, 0, editor->getWidth(), editor->getHeight());
-        window.addToDesktop (0);
-        window.setVisible (true);
-        pumpMessagesUntil ([this] { return editor->isShowing(); }, 3000);
-        settle (*plugin, blockSize);
-        pumpMessages (300);
+        showInHostWindow (window, *editor, *plugin, blockSize);
     }
 
     ~Session()

@@ -72,6 +72,20 @@ inline void settle (juce::AudioPluginInstance& instance, int blockSize = 512)
     }
 }
 
+/** Shows the plug-in's window inside a host window at the screen's top left, as a Linux DAW embeds
+    it, and lets the instance settle once it is showing. */
+inline void showInHostWindow (juce::Component& hostWindow, juce::AudioProcessorEditor& editor,
+                              juce::AudioPluginInstance& instance, int blockSize = 512, int waitMs = 3000)
+{
+    hostWindow.addAndMakeVisible (editor);
+    hostWindow.setBounds (0, 0, editor.getWidth(), editor.getHeight());
+    hostWindow.addToDesktop (0);
+    hostWindow.setVisible (true);
+    pumpMessagesUntil ([&editor] { return editor.isShowing(); }, waitMs);
+    settle (instance, blockSize);
+    pumpMessages (300);
+}
+
 /** The state the host would store for the instance. */
 inline juce::MemoryBlock hostState (juce::AudioPluginInstance& instance)
 {
