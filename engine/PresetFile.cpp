@@ -147,15 +147,15 @@ bool hasWriteAccess (const juce::File& fileOrFolder)
 
 bool canReplaceFilesIn (const juce::File& folder)
 {
-    if (folder.getFullPathName().isEmpty())
+    if (! hasWriteAccess (folder))
         return false;
 
 #if JUCE_WINDOWS
-    return folder.hasWriteAccess();
+    return true;
 #else
     // Making a name in a folder takes search access as well as write access.
     const auto* path = folder.getFullPathName().toRawUTF8();
-    return ::access (path, W_OK | X_OK) == 0 && ! keepsEveryEntry (path);
+    return ::access (path, X_OK) == 0 && ! keepsEveryEntry (path);
 #endif
 }
 

@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <deque>
-#include <optional>
 #include <cstring>
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
@@ -81,7 +80,7 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& parameterTree,
                               PresetLoadedCallback presetLoadedCallback)
     : parameters (&parameterTree),
       applyFlags (applyFlagsToRaise),
-      stateLock (stateLockToHold),
+      stateLock (stateLockToHold != nullptr ? stateLockToHold : &ownStateLock),
       stateType (parameterTree.state.getType()),
       onPresetLoaded (std::move (presetLoadedCallback))
 {
@@ -376,10 +375,7 @@ bool PresetManager::loadPresetFile (const juce::File& file)
 
     // Held until the slot is named and baselined, so that a host saving meanwhile never stores the
     // new values under the old name and baseline.
-    std::optional<juce::ScopedLock> stateHeld;
-
-    if (stateLock != nullptr)
-        stateHeld.emplace (*stateLock);
+    const juce::ScopedLock stateHeld (*stateLock);
 
     if (! applyPresetXml (xml.get()))
         return false;
@@ -399,11 +395,7 @@ bool PresetManager::loadEmbeddedPreset (const juce::String& fileName)
         return false;
 
     const auto xml = PresetFile::parse (data, static_cast<size_t> (size));
-    std::optional<juce::ScopedLock> stateHeld;
-
-    if (stateLock != nullptr)
-        stateHeld.emplace (*stateLock);
-
+    const juce::ScopedLock stateHeld (*stateLock);
     return applyPresetXml (xml.get());
 }
 

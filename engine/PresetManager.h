@@ -134,6 +134,8 @@ private:
 
     juce::AudioProcessorValueTreeState* parameters = nullptr;
     StateApplyFlags* applyFlags = nullptr;
+    // Without a lock of the caller's, loads still take one, so they need no second path.
+    juce::CriticalSection ownStateLock;
     juce::CriticalSection* stateLock = nullptr;
 
     // Kept apart from the tree, whose state another thread may be replacing.

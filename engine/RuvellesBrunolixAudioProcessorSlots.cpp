@@ -334,7 +334,7 @@ void RuvellesBrunolixAudioProcessor::updateSlotDirty (int slot)
 
 void RuvellesBrunolixAudioProcessor::updatePendingSlotDirty()
 {
-    if (! slotDirtyPending[0].load() && ! slotDirtyPending[1].load())
+    if (! slotDirtyPending[(size_t) getLiveSlot()].load())
         return;
 
     // The timer never waits for a host's state call in progress: it tries again on its next tick.
