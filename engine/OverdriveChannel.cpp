@@ -43,9 +43,14 @@ BRUNOLIX_ALWAYS_INLINE void forEachIndexOf (const Row (&)[size], Fn&& fn)
     forEachIndex (fn, std::make_index_sequence<size>());
 }
 
-bool isOn (const OverdriveChannel::RawValues& raw, RawParam which) noexcept
+float valueOf (const ParameterValues& values, RawParam which) noexcept
 {
-    return OverdriveChannel::readParameter (raw, which) > 0.5f;
+    return values[static_cast<size_t> (which)];
+}
+
+bool isOn (const ParameterValues& values, RawParam which) noexcept
+{
+    return valueOf (values, which) > 0.5f;
 }
 
 float clampCutoff (float hz, double sampleRate) noexcept
@@ -107,7 +112,7 @@ template <typename Real>
 struct BasicOverdriveChannel<Real>::BlockSettings
 {
     const BasicOverdriveChannel& channel;
-    const RawValues& raw;
+    const ParameterValues& values;
     bool stereo;
     float driveGain;
 };
@@ -144,45 +149,45 @@ struct BasicOverdriveChannel<Real>::SmoothedRow
 template <typename Real>
 constexpr typename BasicOverdriveChannel<Real>::SmoothedRow BasicOverdriveChannel<Real>::smoothedRows[] = {
     { &BasicOverdriveChannel::wetEnableSmoothed, rampSeconds,
-      [] (const BlockSettings& s) { return isOn (s.raw, RawParam::bypass) ? 0.0f : 1.0f; },
+      [] (const BlockSettings& s) { return isOn (s.values, RawParam::bypass) ? 0.0f : 1.0f; },
       Feeds::weights },
     { &BasicOverdriveChannel::inputGainSmoothed, rampSeconds,
-      [] (const BlockSettings& s) { return juce::Decibels::decibelsToGain (readParameter (s.raw, RawParam::inputGain)); },
+      [] (const BlockSettings& s) { return juce::Decibels::decibelsToGain (valueOf (s.values, RawParam::inputGain)); },
       Feeds::inputGain },
     { &BasicOverdriveChannel::outputGainSmoothed, rampSeconds,
-      [] (const BlockSettings& s) { return juce::Decibels::decibelsToGain (readParameter (s.raw, RawParam::outputGain)); },
+      [] (const BlockSettings& s) { return juce::Decibels::decibelsToGain (valueOf (s.values, RawParam::outputGain)); },
       Feeds::outputGain },
     { &BasicOverdriveChannel::mixSmoothed, rampSeconds,
-      [] (const BlockSettings& s) { return readParameter (s.raw, RawParam::mix) / 100.0f; },
+      [] (const BlockSettings& s) { return valueOf (s.values, RawParam::mix) / 100.0f; },
       Feeds::weights },
     { &BasicOverdriveChannel::driveGainSmoothed, rampSeconds,
       [] (const BlockSettings& s) { return s.driveGain; },
       Feeds::drive },
     { &BasicOverdriveChannel::toneSmoothed, rampSeconds,
-      [] (const BlockSettings& s) { return readParameter (s.raw, RawParam::tone); },
+      [] (const BlockSettings& s) { return valueOf (s.values, RawParam::tone); },
       Feeds::weights },
     { &BasicOverdriveChannel::biteSmoothed, rampSeconds,
-      [] (const BlockSettings& s) { return readParameter (s.raw, RawParam::bite); },
+      [] (const BlockSettings& s) { return valueOf (s.values, RawParam::bite); },
       Feeds::weights },
     { &BasicOverdriveChannel::levelGainSmoothed, rampSeconds,
-      [] (const BlockSettings& s) { return juce::Decibels::decibelsToGain (readParameter (s.raw, RawParam::level)); },
+      [] (const BlockSettings& s) { return juce::Decibels::decibelsToGain (valueOf (s.values, RawParam::level)); },
       Feeds::levelFactor },
     { &BasicOverdriveChannel::hpfCutoffSmoothed, cutoffRampSeconds,
-      [] (const BlockSettings& s) { return clampCutoff (readParameter (s.raw, RawParam::hpfHz), s.channel.sampleRate); },
+      [] (const BlockSettings& s) { return clampCutoff (valueOf (s.values, RawParam::hpfHz), s.channel.sampleRate); },
       Feeds::hpfHz },
     { &BasicOverdriveChannel::lpfCutoffSmoothed, cutoffRampSeconds,
-      [] (const BlockSettings& s) { return clampCutoff (readParameter (s.raw, RawParam::lpfHz), s.channel.sampleRate); },
+      [] (const BlockSettings& s) { return clampCutoff (valueOf (s.values, RawParam::lpfHz), s.channel.sampleRate); },
       Feeds::lpfHz },
     { &BasicOverdriveChannel::postPlacementSmoothed, cutoffRampSeconds,
-      [] (const BlockSettings& s) { return readChoice (s.raw, RawParam::filterPlacement) == 1 ? 1.0f : 0.0f; },
+      [] (const BlockSettings& s) { return readChoice (s.values, RawParam::filterPlacement) == 1 ? 1.0f : 0.0f; },
       Feeds::weights },
     { &BasicOverdriveChannel::polaritySmoothed, polarityRampSeconds,
-      [] (const BlockSettings& s) { return isOn (s.raw, RawParam::wetPolarity) ? -1.0f : 1.0f; },
+      [] (const BlockSettings& s) { return isOn (s.values, RawParam::wetPolarity) ? -1.0f : 1.0f; },
       Feeds::polarity },
     { &BasicOverdriveChannel::delaySamplesSmoothed, dynamicsRampSeconds,
       [] (const BlockSettings& s)
       {
-          const auto delay = readParameter (s.raw, RawParam::delayMs) * 0.001f * static_cast<float> (s.channel.sampleRate);
+          const auto delay = valueOf (s.values, RawParam::delayMs) * 0.001f * static_cast<float> (s.channel.sampleRate);
           return juce::jlimit (0.0f, static_cast<float> (s.channel.maxDelaySamples), delay);
       },
       Feeds::delaySamples },
@@ -242,9 +247,20 @@ float BasicOverdriveChannel<Real>::readParameter (const RawValues& raw, RawParam
 }
 
 template <typename Real>
-int BasicOverdriveChannel<Real>::readChoice (const RawValues& raw, RawParam which) noexcept
+ParameterValues BasicOverdriveChannel<Real>::readValues (const RawValues& raw) noexcept
 {
-    return juce::jlimit (0, static_cast<int> (rangeOf (which).maximum), juce::roundToInt (readParameter (raw, which)));
+    ParameterValues values;
+
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = readParameter (raw, static_cast<RawParam> (i));
+
+    return values;
+}
+
+template <typename Real>
+int BasicOverdriveChannel<Real>::readChoice (const ParameterValues& values, RawParam which) noexcept
+{
+    return juce::jlimit (0, static_cast<int> (rangeOf (which).maximum), juce::roundToInt (valueOf (values, which)));
 }
 
 template <typename Real>
@@ -337,8 +353,9 @@ void BasicOverdriveChannel<Real>::prepare (double newSampleRate, int maximumBloc
 
     // Dynamics and channel mode: the gain states start unreduced, in the mode the parameter asks
     // for, whatever the bus width.
+    const auto values = readValues (raw);
     dynamics.prepare (sr);
-    dynamics.dualMonoActive = readChoice (raw, RawParam::channelMode) == 1 ? 1 : 0;
+    dynamics.dualMonoActive = readChoice (values, RawParam::channelMode) == 1 ? 1 : 0;
 
     // The pedal's fixed designs, and the HPF and LPF before and after the pedal, all cleared.
     designFilters (monoState);
@@ -346,8 +363,8 @@ void BasicOverdriveChannel<Real>::prepare (double newSampleRate, int maximumBloc
     lastChannels = 0;
 
     cutoffHpfInUse = cutoffLpfInUse = -1.0f;
-    setFilterCutoffs (clampCutoff (readParameter (raw, RawParam::hpfHz), sr),
-                      clampCutoff (readParameter (raw, RawParam::lpfHz), sr));
+    setFilterCutoffs (clampCutoff (valueOf (values, RawParam::hpfHz), sr),
+                      clampCutoff (valueOf (values, RawParam::lpfHz), sr));
 
     // The alignment delay.
     maxDelaySamples = juce::jlimit (0, delayLineLimit, static_cast<int> (std::ceil (maxDelaySeconds * static_cast<float> (sr))));
@@ -357,7 +374,7 @@ void BasicOverdriveChannel<Real>::prepare (double newSampleRate, int maximumBloc
     for (const auto& row : smoothedRows)
         (this->*row.value).reset (sr, row.rampSeconds);
 
-    setTargets (raw, false);
+    setTargets (values, false);
 
     for (const auto& row : smoothedRows)
     {
@@ -371,22 +388,22 @@ void BasicOverdriveChannel<Real>::prepare (double newSampleRate, int maximumBloc
 
 //==============================================================================
 template <typename Real>
-void BasicOverdriveChannel<Real>::setTargets (const RawValues& raw, bool stereo) noexcept
+void BasicOverdriveChannel<Real>::setTargets (const ParameterValues& values, bool stereo) noexcept
 {
-    const auto d = driveAmount (readParameter (raw, RawParam::drive));
+    const auto d = driveAmount (valueOf (values, RawParam::drive));
     const auto gain = driveGain (d);
     driveCompensationGain = driveCompensation (d, gain);
     dynamics.setDriveAmount (d);
 
-    dynamics.limiterMode = readChoice (raw, RawParam::limiterMode);
+    dynamics.limiterMode = readChoice (values, RawParam::limiterMode);
     dynamics.limiterReleaseCoeff = limiterReleaseCoefficient (dynamics.limiterMode, static_cast<float> (sampleRate));
 
-    const auto choice = readChoice (raw, RawParam::channelMode) == 1 ? 1 : 0;
+    const auto choice = readChoice (values, RawParam::channelMode) == 1 ? 1 : 0;
 
     if (stereo && choice != dynamics.dualMonoActive)
         dynamics.changeChannelMode (choice);
 
-    const BlockSettings settings { *this, raw, stereo, gain };
+    const BlockSettings settings { *this, values, stereo, gain };
 
     for (const auto& row : smoothedRows)
         (this->*row.value).setTargetValue (row.target (settings));
@@ -671,10 +688,17 @@ void BasicOverdriveChannel<Real>::render (float* left, float* right, int numSamp
 
 template <typename Real>
 typename BasicOverdriveChannel<Real>::Peaks BasicOverdriveChannel<Real>::process (float* left, float* right, int numSamples,
+                                                                                  const ParameterValues& values) noexcept
+{
+    setTargets (values, right != nullptr);
+    return renderBlock (left, right, numSamples);
+}
+
+template <typename Real>
+typename BasicOverdriveChannel<Real>::Peaks BasicOverdriveChannel<Real>::process (float* left, float* right, int numSamples,
                                                                                   const RawValues& raw) noexcept
 {
-    setTargets (raw, right != nullptr);
-    return renderBlock (left, right, numSamples);
+    return process (left, right, numSamples, readValues (raw));
 }
 
 template <typename Real>

@@ -10,6 +10,10 @@
 
 namespace brunolix
 {
+/** Every parameter as one block takes it, in RawParam order, each read once: its default when
+    missing or not finite, then clamped to its range. */
+using ParameterValues = std::array<float, numRawParameters>;
+
 /** The plug-in's sound: input gain, the HPF/LPF before or after the pedal, the pedal (input
     high-pass, Bite, input compressor, clipper, voicing, Tone, output low-pass, Level), output gain,
     the limiter, the polarity flip, the alignment delay and the dry/wet mix with the bypass
@@ -39,8 +43,12 @@ public:
         the parameters give now. Allocates: never call it together with process. */
     void prepare (double sampleRate, int maximumBlockSize, const RawValues& raw);
 
-    /** Renders one block in place; right is null on a mono bus. Non-finite input samples are taken
-        as 0. Blocks longer than the prepared maximum are rendered in several passes. */
+    /** Renders one block in place with these values as its targets; right is null on a mono bus.
+        Non-finite input samples are taken as 0. Blocks longer than the prepared maximum are
+        rendered in several passes. */
+    Peaks process (float* left, float* right, int numSamples, const ParameterValues& values) noexcept;
+
+    /** process with the values the parameters hold now. */
     Peaks process (float* left, float* right, int numSamples, const RawValues& raw) noexcept;
 
     /** Renders one block as process does, but reads no parameter: every value keeps the target it
@@ -59,8 +67,11 @@ public:
         clamped to its range. */
     static float readParameter (const RawValues& raw, RawParam which) noexcept;
 
+    /** Every parameter as readParameter reads it. */
+    static ParameterValues readValues (const RawValues& raw) noexcept;
+
     /** A choice or switch parameter as its nearest whole index, clamped to its choices. */
-    static int readChoice (const RawValues& raw, RawParam which) noexcept;
+    static int readChoice (const ParameterValues& values, RawParam which) noexcept;
 
 private:
     struct SampleValues;
@@ -77,7 +88,7 @@ private:
     using MonoLanes = ChainLanes<Real, 1>;
     using StereoLanes = ChainLanes<Real, 2>;
 
-    void setTargets (const RawValues& raw, bool stereo) noexcept;
+    void setTargets (const ParameterValues& values, bool stereo) noexcept;
     void updateLimiterActive() noexcept;
     Peaks renderBlock (float* left, float* right, int numSamples) noexcept;
     void setFilterCutoffs (float hpfHz, float lpfHz) noexcept;

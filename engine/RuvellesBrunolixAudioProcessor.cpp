@@ -145,11 +145,24 @@ void RuvellesBrunolixAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
     transportActive.store (running, std::memory_order_relaxed);
 
     // While a slot or a preset replaces the tree, the parameters may hold part of the old state and
-    // part of the new: the chain renders on with the values of the block before, and ramps to the
-    // new ones once the state is in, as after any other change.
-    const auto peaks = isApplyingState.load (std::memory_order_relaxed)
-                           ? overdriveChannel.processWithTargetsHeld (left, right, numSamples)
-                           : overdriveChannel.process (left, right, numSamples, rawParameterValues);
+    // part of the new: a block that may have read any of them renders on with the values of the
+    // block before, and the next ramps to the new ones once the state is in, as after any other
+    // change.
+    brunolix::ParameterValues values;
+    auto applying = false;
+
+    const auto undisturbed = stateApplyFlags.readUndisturbed ([&]
+    {
+        applying = isApplyingState.load (std::memory_order_relaxed);
+
+        if (beforeBlockValuesRead != nullptr)
+            beforeBlockValuesRead (*this);
+
+        values = brunolix::OverdriveChannel::readValues (rawParameterValues);
+    });
+
+    const auto peaks = undisturbed && ! applying ? overdriveChannel.process (left, right, numSamples, values)
+                                                 : overdriveChannel.processWithTargetsHeld (left, right, numSamples);
 
     const auto rate = overdriveChannel.getSampleRate();
     auto envelope = inputMeterEnvelope.load (std::memory_order_relaxed);
@@ -205,11 +218,11 @@ void RuvellesBrunolixAudioProcessor::notifyStateChanged()
 
 void RuvellesBrunolixAudioProcessor::notifyStateEdited()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
-    else
-        hostEditPending.store (true); // set before the notification, which reports it
-
+    // Never told from here, even on the message thread: the slot operations call this holding the
+    // slot lock, and JUCE's VST3 wrapper calls into the host at once, where a host may take its own
+    // project lock while another of its threads holds that lock around a state call waiting for
+    // ours. The asynchronous update tells the host once the operation has let go.
+    hostEditPending.store (true); // set before the notification, which reports it
     notifyStateChanged();
 }
 

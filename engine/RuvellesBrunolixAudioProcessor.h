@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class PresetManager;
@@ -64,7 +65,8 @@ public:
 
     /** An edit of what the host stores that no parameter shows (slots, their names and marks, the
         live slot, the shortcut option): tells the editor, and tells the host that its project changed,
-        so that it asks before closing. Callable from any thread; the host hears it on the message thread. */
+        so that it asks before closing. Callable from any thread, the slot lock held or not: the host
+        hears it later, from the asynchronous update on the message thread, with no lock of ours held. */
     void notifyStateEdited();
 
     /** Clock of the processor's block and meter time stamps, in seconds. */
@@ -110,8 +112,10 @@ public:
     void updateSlotDirty (int slot);
 
     void captureLiveState (juce::MemoryBlock& blob);
-    /** Puts a slot blob into the parameter tree, keeping the live bypass. */
-    bool applySlotBlob (const juce::MemoryBlock& blob);
+    /** Puts a slot blob into the parameter tree, keeping the live bypass, or giving it the value
+        asked for: so a restore sets the bypass within the replacement, and the host hears it as
+        part of that. */
+    bool applySlotBlob (const juce::MemoryBlock& blob, std::optional<bool> bypass = std::nullopt);
 
     /** A paste: the blob goes into the slot, then the slot takes the preset id, mark and baseline
         that came with it, with no save or restore in between. False, changing nothing, when the
@@ -171,7 +175,16 @@ public:
         Lock order: this lock first, then the tree's own (which copyState, replaceState and JUCE's
         flush of parameter values take, the flush on the message thread). Code that can run inside
         the tree's lock (parameterChanged, reached from that flush) and the timer only try this one.
-        Never taken on the audio thread. */
+        Never taken on the audio thread.
+
+        No call of ours reaches the host while it is held (notifyStateEdited leaves that to the
+        asynchronous update): a host may lock its project when told of an edit while its save on
+        another thread waits here. One call remains and must stay covered: a tree replacement
+        reports each changed parameter to the host at once (JUCE's VST3 wrapper calls performEdit on
+        the message thread). That holds because VST3 hosts call getState and setState on their UI
+        thread, which is JUCE's message thread while the window, where slot switches, pastes and
+        preset loads come from, is shown; and the wrapper drops the reports of a restore's own
+        replacement. */
     juce::CriticalSection slotStateLock;
 
     juce::SpinLock slotBlobLock;
@@ -210,6 +223,10 @@ public:
     std::atomic<bool> notificationPending { false };
     /** An edit made off the message thread, for the asynchronous update to report to the host. */
     std::atomic<bool> hostEditPending { false };
+
+    /** Called by each block once it has looked for a state replacement and before it reads the
+        parameters; null but in tests, which start a replacement there. */
+    void (*beforeBlockValuesRead) (RuvellesBrunolixAudioProcessor&) = nullptr;
 
     /** Clock of the change-suppression deadline; tests replace it to reach the counter's wrap. */
     std::function<juce::uint32()> millisecondClock { [] { return juce::Time::getMillisecondCounter(); } };

@@ -427,7 +427,7 @@ void RuvellesBrunolixAudioProcessor::captureLiveState (juce::MemoryBlock& blob)
     SlotBlob::serialiseStateToBlob (state, blob);
 }
 
-bool RuvellesBrunolixAudioProcessor::applySlotBlob (const juce::MemoryBlock& blob)
+bool RuvellesBrunolixAudioProcessor::applySlotBlob (const juce::MemoryBlock& blob, std::optional<bool> bypass)
 {
     const juce::ScopedLock slotsHeld (slotStateLock);
     auto incoming = SlotBlob::readSlotTree (blob, stateType);
@@ -439,6 +439,9 @@ bool RuvellesBrunolixAudioProcessor::applySlotBlob (const juce::MemoryBlock& blo
         SlotBlob::stripNonSlotProperties (incoming);
         SlotBlob::sanitiseParamValues (incoming, parameters);
         SlotBlob::keepLiveParam (live, incoming, SlotBlob::bypassId);
+
+        if (bypass.has_value())
+            SlotBlob::setParamValue (incoming, SlotBlob::bypassId, *bypass ? 1.0 : 0.0);
 
         // Raised around the replacement alone: meanwhile the audio thread renders on with the values
         // it had, so the shorter this is, the sooner the new values arrive.
@@ -632,19 +635,22 @@ bool RuvellesBrunolixAudioProcessor::restoreHostState (const void* data, int siz
     const auto wanted = xml->getBoolAttribute (Attr::isStateA, true) ? 0 : 1;
     auto applied = wanted;
 
-    if (! applySlotBlob (blobs[(size_t) wanted]))
+    // The saved bypass goes in with the slot's values, so that no call of ours reaches the host
+    // while the slot lock is held.
+    std::optional<bool> bypass;
+
+    if (xml->hasAttribute (Attr::bypassOn))
+        bypass = readIntFlag (*xml, Attr::bypassOn, false);
+
+    if (! applySlotBlob (blobs[(size_t) wanted], bypass))
     {
         applied = 1 - wanted;
 
         // Neither slot applies: the names, flags, baselines and slots taken above stay, and so do
         // the live slot and its values.
-        if (! applySlotBlob (blobs[(size_t) applied]))
+        if (! applySlotBlob (blobs[(size_t) applied], bypass))
             return false;
     }
-
-    if (xml->hasAttribute (Attr::bypassOn))
-        if (auto* bypass = parameters.getParameter (ParamIDs::bypassOn))
-            bypass->setValueNotifyingHost (readIntFlag (*xml, Attr::bypassOn, false) ? 1.0f : 0.0f);
 
     isStateA = (applied == 0);
     ensureSlotBaseline (applied);

@@ -3,21 +3,45 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <cstdint>
 
-/** The two flags raised while a slot or a preset replaces the parameter tree's state: while
-    `applying` is set the audio thread reads no parameter and renders on with the values of the
-    block before, and the parameter listener skips dirty tracking while `suppressTracking` is set.
-    The message thread writes them and the audio thread reads them, so both are atomics; nothing
-    else is ordered by them, so relaxed access is enough. */
+/** What a slot or a preset raises while it replaces the parameter tree's state.
+
+    `applying` and `suppressTracking` are flags: the parameter listener skips dirty tracking while
+    `suppressTracking` is set, and the window may show `applying`; relaxed access is enough for them.
+
+    `replacements` is what the audio thread relies on: it counts up once when a replacement starts
+    and once when it ends, so it is odd while one runs. A block reads it before it takes the
+    parameters' values as its targets and again after (`readUndisturbed`), and holds the targets of
+    the block before when the count was odd or changed. The ordering guarantees that a block whose
+    two readings match and are even saw no value written by a replacement that started after its
+    first reading, and every value written by one that ended before it: the start is followed by a
+    release fence, the end is a release increment, and the block's first reading acquires and its
+    second follows an acquire fence. So a block takes either the whole old state or the whole new
+    one, never part of each. Replacements run one at a time (under the processor's slot lock), and a
+    nested one counts nothing, so that the count stays odd until the outermost one ends. */
 struct StateApplyFlags
 {
     std::atomic<bool> applying { false };
     std::atomic<bool> suppressTracking { false };
+    std::atomic<std::uint32_t> replacements { 0 };
+
+    /** Reads the state the way a block does: true when read() ran while no replacement started,
+        ran or ended. Lock-free, for the audio thread. */
+    template <typename Read>
+    bool readUndisturbed (Read&& read) const noexcept
+    {
+        const auto before = replacements.load (std::memory_order_acquire);
+        read();
+        std::atomic_thread_fence (std::memory_order_acquire);
+        return (before & 1u) == 0 && replacements.load (std::memory_order_relaxed) == before;
+    }
 };
 
-/** Raises both flags for its lifetime and puts back what they were on every way out, an exception
-    included, so that audio processing and change tracking always resume, while a caller that holds
-    the flags around a longer operation keeps them held. A null target is allowed and does nothing. */
+/** Raises the flags and the replacement count for its lifetime and puts back what they were on
+    every way out, an exception included, so that audio processing and change tracking always
+    resume, while a caller that holds the flags around a longer operation keeps them held. A null
+    target is allowed and does nothing. */
 class ScopedStateApply
 {
 public:
@@ -26,12 +50,21 @@ public:
           wasSuppressing (flags != nullptr && flags->suppressTracking.exchange (true, std::memory_order_relaxed)),
           wasApplying (flags != nullptr && flags->applying.exchange (true, std::memory_order_relaxed))
     {
+        if (flags != nullptr && ! wasApplying)
+        {
+            flags->replacements.fetch_add (1, std::memory_order_relaxed);
+            // Keeps every value the replacement writes after the odd count.
+            std::atomic_thread_fence (std::memory_order_release);
+        }
     }
 
     ~ScopedStateApply()
     {
         if (flags != nullptr)
         {
+            if (! wasApplying)
+                flags->replacements.fetch_add (1, std::memory_order_release);
+
             flags->applying.store (wasApplying, std::memory_order_relaxed);
             flags->suppressTracking.store (wasSuppressing, std::memory_order_relaxed);
         }

@@ -80,6 +80,20 @@ std::optional<double> readFiniteNumber (const juce::var& value)
 
     return number;
 }
+
+bool isParamChild (const juce::ValueTree& child, const juce::String& id)
+{
+    return child.hasType (paramType) && child.getProperty (idProperty).toString() == id;
+}
+
+int indexOfParamChild (const juce::ValueTree& tree, const juce::String& id)
+{
+    for (int i = 0; i < tree.getNumChildren(); ++i)
+        if (isParamChild (tree.getChild (i), id))
+            return i;
+
+    return -1;
+}
 } // namespace
 
 void stripPresetProperties (juce::ValueTree& tree)
@@ -97,28 +111,58 @@ void stripNonSlotProperties (juce::ValueTree& tree)
 void removeParamChild (juce::ValueTree& tree, const juce::String& id)
 {
     for (auto i = tree.getNumChildren(); --i >= 0;)
-    {
-        const auto child = tree.getChild (i);
-
-        if (child.hasType (paramType) && child.getProperty (idProperty).toString() == id)
+        if (isParamChild (tree.getChild (i), id))
             tree.removeChild (i, nullptr);
-    }
 }
 
 bool keepLiveParam (const juce::ValueTree& liveTree, juce::ValueTree& loadedTree, const juce::String& id)
 {
-    removeParamChild (loadedTree, id);
+    const auto liveIndex = indexOfParamChild (liveTree, id);
 
-    for (const auto& child : liveTree)
+    if (liveIndex < 0)
     {
-        if (child.hasType (paramType) && child.getProperty (idProperty).toString() == id)
+        removeParamChild (loadedTree, id);
+        return false;
+    }
+
+    const auto liveChild = liveTree.getChild (liveIndex);
+    const auto keptIndex = indexOfParamChild (loadedTree, id);
+
+    if (keptIndex < 0)
+    {
+        loadedTree.addChild (liveChild.createCopy(), juce::jmin (liveIndex, loadedTree.getNumChildren()), nullptr);
+        return true;
+    }
+
+    for (auto i = loadedTree.getNumChildren(); --i > keptIndex;)
+        if (isParamChild (loadedTree.getChild (i), id))
+            loadedTree.removeChild (i, nullptr);
+
+    // Only the value changes, so the child keeps its attributes as the document wrote them.
+    auto kept = loadedTree.getChild (keptIndex);
+
+    if (liveChild.hasProperty (valueProperty))
+        kept.setProperty (valueProperty, liveChild.getProperty (valueProperty), nullptr);
+    else
+        kept.removeProperty (valueProperty, nullptr);
+
+    return true;
+}
+
+bool setParamValue (juce::ValueTree& tree, const juce::String& id, const juce::var& value)
+{
+    auto found = false;
+
+    for (auto child : tree)
+    {
+        if (isParamChild (child, id))
         {
-            loadedTree.appendChild (child.createCopy(), nullptr);
-            return true;
+            child.setProperty (valueProperty, value, nullptr);
+            found = true;
         }
     }
 
-    return false;
+    return found;
 }
 
 void resetParamValuesToDefaults (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)

@@ -27,9 +27,14 @@ void stripNonSlotProperties (juce::ValueTree& tree);
 /** Removes every direct "PARAM" child whose "id" equals the id exactly. */
 void removeParamChild (juce::ValueTree& tree, const juce::String& id);
 
-/** Replaces the loaded tree's "PARAM" child of that id with a copy of the live tree's, appended
-    last; false (and no such child left) when the live tree has none. */
+/** Gives the loaded tree's "PARAM" child of that id the live tree's value, where the child stands, so
+    that a document saved again keeps its order; a loaded tree without one takes a copy of the live
+    child where the live tree holds it. Any further child of that id goes. False (and no such child
+    left) when the live tree has none. */
 bool keepLiveParam (const juce::ValueTree& liveTree, juce::ValueTree& loadedTree, const juce::String& id);
+
+/** Sets the value of the "PARAM" children of that id; false when the tree has none. */
+bool setParamValue (juce::ValueTree& tree, const juce::String& id, const juce::var& value);
 
 /** Sets every "PARAM" value that names a parameter of the tree to that parameter's default. */
 void resetParamValuesToDefaults (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters);

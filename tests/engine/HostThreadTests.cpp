@@ -7,8 +7,16 @@
 #include "SlotTestHelpers.h"
 #include "common/MessageLoop.h"
 #include "engine/HostState.h"
+#include "engine/PresetManager.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <iterator>
+#include <mutex>
 #include <thread>
 
 using namespace brunolix::test;
@@ -105,4 +113,139 @@ TEST (HostThread, StatesRestoredOnTheHostsThreadAgainstTheTimerAndAutomationEndC
     EXPECT_TRUE (p.uiShortcutsEnabled.load());
     EXPECT_NEAR (getPlain (p, ParamIDs::drive), 2.0f, 1e-4f);
     EXPECT_NEAR (getPlain (p, ParamIDs::tone), 3.0f, 1e-4f);
+}
+
+//==============================================================================
+namespace
+{
+/** A host that takes its project lock when the plug-in says the project changed, and holds the same
+    lock around its saves on another thread, as some hosts do. */
+struct LockingHost : juce::AudioProcessorListener
+{
+    // A tree replacement reports each changed parameter at once, under the slot lock, and a VST3
+    // host hears those on its UI thread, which is then the thread of every slot operation: its
+    // saves never wait on another thread. So this host locks only for the project-changed call.
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        const std::lock_guard<std::mutex> held (projectLock);
+
+        if (details.nonParameterStateChanged)
+            ++edits;
+    }
+
+    std::mutex projectLock;
+    std::atomic<int> edits { 0 };
+};
+
+/** Ends the whole process with a message when it is not let go within the time: a deadlock then
+    fails the test instead of hanging the run until ctest's time-out. */
+class DeadlockWatchdog
+{
+public:
+    DeadlockWatchdog (int limitMs, const char* whatHangs)
+        : thread ([this, limitMs, whatHangs]
+                  {
+                      std::unique_lock<std::mutex> lock (mutex);
+
+                      if (! wake.wait_for (lock, std::chrono::milliseconds (limitMs), [this] { return released; }))
+                      {
+                          std::fprintf (stderr, "deadlock: %s did not finish within %d ms\n", whatHangs, limitMs);
+                          std::fflush (stderr);
+                          std::_Exit (EXIT_FAILURE);
+                      }
+                  })
+    {
+    }
+
+    ~DeadlockWatchdog()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            released = true;
+        }
+
+        wake.notify_all();
+        thread.join();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool released = false;
+    std::thread thread;
+
+    JUCE_DECLARE_NON_COPYABLE (DeadlockWatchdog)
+};
+} // namespace
+
+// The host must never be called from under the slot lock: a host that locks its project in that call
+// while its save on another thread waits for the slot lock would deadlock with us.
+TEST (HostThread, SlotEditsMeetTheHostsSavesUnderItsProjectLockWithoutDeadlock)
+{
+    RuvellesBrunolixAudioProcessor p;
+    p.prepareToPlay (sampleRate, blockSize);
+    const auto preset = p.presetManager->getFactoryFolder().getChildFile ("Crunchy Vox.orv");
+    ASSERT_TRUE (preset.existsAsFile());
+
+    LockingHost host;
+    p.addListener (&host);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> saves { 0 };
+
+    {
+        // Generous for the slowest build; a deadlock shows within a second.
+        const DeadlockWatchdog watchdog (60000, "slot edits against the host's saves");
+
+        std::thread hostThread ([&]
+        {
+            while (! stop.load())
+            {
+                juce::MemoryBlock project;
+
+                {
+                    const std::lock_guard<std::mutex> held (host.projectLock);
+                    p.getStateInformation (project);
+                }
+
+                ++saves;
+            }
+        });
+
+        const std::function<void()> edits[] = {
+            [&p] { p.switchToSlotB(); },
+            [&p] { p.switchToSlotA(); },
+            [&p] { p.resetSlotToDefaults (1); },
+            [&p] { p.copyActiveSlotToOther(); },
+            [&p]
+            {
+                // A paste of the live slot's state into the other.
+                juce::MemoryBlock blob;
+
+                if (p.getSlotBlob (0, blob))
+                    p.importSlot (1, blob, p.getSlotInfo (0));
+            },
+            [&p, &preset] { p.presetManager->loadPresetFile (preset); },
+        };
+
+        constexpr auto runMs = 2000.0;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+
+        for (size_t i = 0; juce::Time::getMillisecondCounterHiRes() - start < runMs; ++i)
+        {
+            edits[i % std::size (edits)]();
+            pumpMessages (0); // the host hears of the edits here
+        }
+
+        stop = true;
+        hostThread.join();
+    }
+
+    pumpMessages (50);
+    p.removeListener (&host);
+
+    EXPECT_GT (saves.load(), 0);
+    EXPECT_GT (host.edits.load(), 0) << "the host never heard of the edits";
 }

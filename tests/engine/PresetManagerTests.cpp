@@ -9,6 +9,7 @@
 #include "tests/engine/NonRegularPresetFiles.h"
 
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -828,6 +829,71 @@ TEST_F (PresetManagerTest, LoadingSomethingElseChangesNothing)
     EXPECT_FALSE (flags.applying.load());
     EXPECT_FALSE (flags.suppressTracking.load());
 }
+
+//==============================================================================
+/** A user preset as builds before this one wrote it: the writer's own format, the bypass first,
+    every value one that its parameter holds as it is. */
+const char* const earlierUserPreset =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<BRUNOLIXParamsV3_RESET>\r\n"
+    "  <PARAM id=\"bypassOn\" value=\"0.0\"/>\r\n"
+    "  <PARAM id=\"channelMode\" value=\"1.0\"/>\r\n"
+    "  <PARAM id=\"filterButton\" value=\"1.0\"/>\r\n"
+    "  <PARAM id=\"globalMix\" value=\"80.0\"/>\r\n"
+    "  <PARAM id=\"hpfHz\" value=\"85.0\"/>\r\n"
+    "  <PARAM id=\"inputGain\" value=\"1.5\"/>\r\n"
+    "  <PARAM id=\"limiterButton\" value=\"2.0\"/>\r\n"
+    "  <PARAM id=\"lpfHz\" value=\"9399.9990234375\"/>\r\n"
+    "  <PARAM id=\"msDelayForPhase\" value=\"0.5\"/>\r\n"
+    "  <PARAM id=\"outputGain\" value=\"-2.0\"/>\r\n"
+    "  <PARAM id=\"ts9BiteKnob\" value=\"2.5\"/>\r\n"
+    "  <PARAM id=\"ts9DriveKnob\" value=\"4.5\"/>\r\n"
+    "  <PARAM id=\"ts9LevelKnob\" value=\"-3.0\"/>\r\n"
+    "  <PARAM id=\"ts9ToneKnob\" value=\"5.5\"/>\r\n"
+    "  <PARAM id=\"wetPolarity\" value=\"1.0\"/>\r\n"
+    "</BRUNOLIXParamsV3_RESET>\r\n";
+
+struct ResaveCase
+{
+    const char* name;
+    std::function<void (RuvellesBrunolixAudioProcessor&)> between;
+};
+
+class PresetResave : public PresetManagerTest, public ::testing::WithParamInterface<ResaveCase> {};
+
+// Users keep presets under version control: loading one and saving it again unchanged must not
+// show a difference, whatever the instance did with the bypass on the way.
+TEST_P (PresetResave, AFileAnEarlierBuildWroteSavesAgainByteForByte)
+{
+    const auto file = user().getChildFile ("Earlier.orv");
+    const juce::MemoryBlock written (earlierUserPreset, std::strlen (earlierUserPreset));
+    ASSERT_TRUE (file.replaceWithData (written.getData(), written.getSize()));
+
+    processor->prepareToPlay (48000.0, 256);
+    auto& presets = *processor->presetManager;
+    ASSERT_TRUE (presets.loadPresetFile (file));
+    GetParam().between (*processor);
+
+    ASSERT_TRUE (presets.saveUserPreset ("Earlier").wasOk());
+    EXPECT_EQ (bytesOf (file).toString(), written.toString());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    PresetManagerTest, PresetResave,
+    ::testing::Values (ResaveCase { "RightAway", [] (RuvellesBrunolixAudioProcessor&) {} },
+                       ResaveCase { "AfterASwitchToTheOtherSlotAndBack",
+                                    [] (RuvellesBrunolixAudioProcessor& p)
+                                    {
+                                        p.switchToSlotB();
+                                        p.switchToSlotA();
+                                    } },
+                       ResaveCase { "AfterTheHostSavedAndRestoredTheProject",
+                                    [] (RuvellesBrunolixAudioProcessor& p)
+                                    {
+                                        juce::MemoryBlock project;
+                                        p.getStateInformation (project);
+                                        p.setStateInformation (project.getData(), (int) project.getSize());
+                                    } }),
+    brunolix::test::CaseName());
 
 //==============================================================================
 TEST_F (PresetManagerTest, EmbeddedPresetsApplyWithoutTheCallback)

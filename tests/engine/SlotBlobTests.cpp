@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SlotTestHelpers.h"
+#include "common/CaseNames.h"
 #include "engine/PresetManager.h"
 #include "engine/SlotBlob.h"
 #include "engine/XmlGuard.h"
@@ -81,20 +82,56 @@ TEST (SlotTreeEdits, RemoveParamChildTakesEveryMatchAndOnlyParams)
     EXPECT_EQ (tree.getChild (2)["id"].toString(), "BYPASSON");
 }
 
-TEST (SlotTreeEdits, KeepLiveParamAppendsTheLiveChildOrNone)
+/** The ids of a tree's children with their whole values, in order: "bypassOn=1 ts9DriveKnob=9". */
+juce::String childrenOf (const juce::ValueTree& tree)
 {
-    const auto live = paramTree ({ { "bypassOn", 1.0 }, { "ts9DriveKnob", 2.0 } });
-    auto loaded = paramTree ({ { "bypassOn", 0.0 }, { "ts9DriveKnob", 9.0 } });
+    juce::StringArray children;
 
-    EXPECT_TRUE (SlotBlob::keepLiveParam (live, loaded, "bypassOn"));
-    ASSERT_EQ (loaded.getNumChildren(), 2);
-    EXPECT_EQ (loaded.getChild (1)["id"].toString(), "bypassOn");
-    EXPECT_EQ ((double) loaded.getChild (1)["value"], 1.0);
+    for (const auto& child : tree)
+        children.add (child["id"].toString() + "=" + juce::String ((int) child["value"]));
 
-    const auto liveWithout = paramTree ({ { "ts9DriveKnob", 2.0 } });
-    EXPECT_FALSE (SlotBlob::keepLiveParam (liveWithout, loaded, "bypassOn"));
-    EXPECT_EQ (loaded.getNumChildren(), 1);
+    return children.joinIntoString (" ");
 }
+
+struct KeepLiveCase
+{
+    const char* name;
+    juce::ValueTree live, loaded;
+    bool kept;
+    const char* expected;
+};
+
+class KeepLiveParam : public ::testing::TestWithParam<KeepLiveCase> {};
+
+// A document saved again after a load must keep its order, so the live value goes where the
+// document holds the child.
+TEST_P (KeepLiveParam, TakesTheLiveValueWhereTheDocumentHoldsIt)
+{
+    auto loaded = GetParam().loaded.createCopy();
+    EXPECT_EQ (SlotBlob::keepLiveParam (GetParam().live, loaded, "bypassOn"), GetParam().kept);
+    EXPECT_EQ (childrenOf (loaded), juce::String (GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    SlotTreeEdits, KeepLiveParam,
+    ::testing::Values (
+        KeepLiveCase { "FirstStaysFirst", paramTree ({ { "bypassOn", 1 }, { "ts9DriveKnob", 2 } }),
+                       paramTree ({ { "bypassOn", 0 }, { "ts9DriveKnob", 9 } }), true, "bypassOn=1 ts9DriveKnob=9" },
+        KeepLiveCase { "LastStaysLast", paramTree ({ { "bypassOn", 1 }, { "ts9DriveKnob", 2 } }),
+                       paramTree ({ { "ts9DriveKnob", 9 }, { "bypassOn", 0 } }), true, "ts9DriveKnob=9 bypassOn=1" },
+        KeepLiveCase { "OnlyTheFirstOfSeveralStays",
+                       paramTree ({ { "bypassOn", 1 } }),
+                       paramTree ({ { "ts9DriveKnob", 9 }, { "bypassOn", 0 }, { "toneKnob", 4 }, { "bypassOn", 0 } }),
+                       true, "ts9DriveKnob=9 bypassOn=1 toneKnob=4" },
+        KeepLiveCase { "AMissingOneGoesWhereTheLiveTreeHoldsIt",
+                       paramTree ({ { "ts9DriveKnob", 2 }, { "bypassOn", 1 }, { "toneKnob", 3 } }),
+                       paramTree ({ { "ts9DriveKnob", 9 }, { "toneKnob", 4 } }), true, "ts9DriveKnob=9 bypassOn=1 toneKnob=4" },
+        KeepLiveCase { "AMissingOneGoesLastInAShorterDocument",
+                       paramTree ({ { "ts9DriveKnob", 2 }, { "toneKnob", 3 }, { "bypassOn", 1 } }),
+                       paramTree ({ { "ts9DriveKnob", 9 } }), true, "ts9DriveKnob=9 bypassOn=1" },
+        KeepLiveCase { "NoneWithoutALiveOne", paramTree ({ { "ts9DriveKnob", 2 } }),
+                       paramTree ({ { "bypassOn", 0 }, { "ts9DriveKnob", 9 }, { "bypassOn", 1 } }), false, "ts9DriveKnob=9" }),
+    CaseName());
 
 TEST (SlotTreeEdits, ResetWritesEveryDefaultAndKeepsUnknownIds)
 {

@@ -7,7 +7,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <iterator>
 #include <limits>
+#include <memory>
+#include <utility>
 
 namespace
 {
@@ -450,6 +454,116 @@ INSTANTIATE_TEST_SUITE_P (BlockFrame, StateBeingApplied,
                                              ApplyingCase { "StereoWithARampUnderWay", 2, true },
                                              ApplyingCase { "MonoWithARampUnderWay", 1, true }),
                           CaseName());
+
+//==============================================================================
+// What a replacement does between the moment a block has looked for one and the moment it reads the
+// parameters; the block calls it once, then it is spent.
+std::function<void (RuvellesBrunolixAudioProcessor&)> betweenTheBlocksReads;
+
+void runBetweenTheBlocksReads (RuvellesBrunolixAudioProcessor& processor)
+{
+    if (auto replacement = std::exchange (betweenTheBlocksReads, nullptr))
+        replacement (processor);
+}
+
+const Setting replacingState[] = { { "inputGain", 6.0f },      { "ts9DriveKnob", 10.0f },   { "ts9ToneKnob", 9.0f },
+                                   { "limiterButton", 2.0f },  { "filterButton", 1.0f },    { "msDelayForPhase", 3.0f },
+                                   { "globalMix", 70.0f },     { "wetPolarity", 1.0f } };
+
+/** Sets the replacing state's settings from one index up to another. */
+void setReplacingState (SoundRig& rig, size_t from, size_t to = std::size (replacingState))
+{
+    for (auto i = from; i < to; ++i)
+        rig.set (replacingState[i].id, replacingState[i].value);
+}
+
+struct MidReadCase
+{
+    const char* name;
+    // Put into the block's read; whatever it leaves raised, `after` finishes once the block is over.
+    std::function<void (SoundRig&)> during, after;
+    // The same change made plainly, before the block after.
+    std::function<void (SoundRig&)> plainly;
+};
+
+class AReplacementDuringTheBlocksRead : public ::testing::TestWithParam<MidReadCase> {};
+
+// A replacement may start after a block has looked for one and before it has read every parameter:
+// that block must keep the targets of the block before rather than take part of each state, and the
+// new state ramps in from the next block, just as when the same change arrives between two blocks.
+TEST_P (AReplacementDuringTheBlocksRead, LeavesTheBlockOnTheLastValues)
+{
+    constexpr int blockSize = 64, blocks = 30, changedBlock = 10;
+    const auto& c = GetParam();
+
+    const auto render = [&] (bool midRead, bool change)
+    {
+        SoundRig rig (rate, blockSize);
+        rig.set ("ts9DriveKnob", 3.0f);
+        rig.set ("ts9LevelKnob", -3.0f);
+        // Slot B holds the new state, for the cases that switch to it.
+        rig.processor->switchToSlotB();
+        setReplacingState (rig, 0);
+        rig.processor->switchToSlotA();
+        rig.prepareAgain();
+
+        Channels out { noise (blocks * blockSize, 0.5f, 1), noise (blocks * blockSize, 0.5f, 2) };
+        juce::MidiBuffer midi;
+
+        for (int k = 0; k < blocks; ++k)
+        {
+            if (change && k == changedBlock)
+            {
+                if (midRead)
+                {
+                    betweenTheBlocksReads = [&] (RuvellesBrunolixAudioProcessor&) { c.during (rig); };
+                    rig.processor->beforeBlockValuesRead = runBetweenTheBlocksReads;
+                }
+            }
+
+            if (change && ! midRead && k == changedBlock + 1)
+                c.plainly (rig);
+
+            float* pointers[] = { out[0].data(), out[1].data() };
+            juce::AudioBuffer<float> buffer (pointers, 2, k * blockSize, blockSize);
+            rig.processor->processBlock (buffer, midi);
+
+            if (change && midRead && k == changedBlock)
+            {
+                EXPECT_EQ (betweenTheBlocksReads, nullptr) << "the block never read in between";
+                rig.processor->beforeBlockValuesRead = nullptr;
+                c.after (rig);
+            }
+        }
+
+        return out;
+    };
+
+    const auto midRead = render (true, true);
+    EXPECT_EQ (midRead, render (false, true));
+    EXPECT_NE (midRead, render (false, false)) << "the new state never arrived";
+}
+
+std::unique_ptr<ScopedStateApply> replacementUnderWay;
+
+INSTANTIATE_TEST_SUITE_P (
+    BlockFrame, AReplacementDuringTheBlocksRead,
+    ::testing::Values (
+        MidReadCase { "ASlotSwitchStartsAndEnds", [] (SoundRig& rig) { rig.processor->switchToSlotB(); },
+                      [] (SoundRig&) {}, [] (SoundRig& rig) { rig.processor->switchToSlotB(); } },
+        MidReadCase { "AReplacementIsStillUnderWay",
+                      [] (SoundRig& rig)
+                      {
+                          replacementUnderWay = std::make_unique<ScopedStateApply> (&rig.processor->stateApplyFlags);
+                          setReplacingState (rig, 0, std::size (replacingState) / 2);
+                      },
+                      [] (SoundRig& rig)
+                      {
+                          setReplacingState (rig, std::size (replacingState) / 2);
+                          replacementUnderWay.reset();
+                      },
+                      [] (SoundRig& rig) { setReplacingState (rig, 0); } }),
+    CaseName());
 
 TEST (BlockFrame, BeforeThePreparationAudioPassesCleaned)
 {
