@@ -24,17 +24,92 @@
 #   the lock then went out of scope under it. It now returns once the message thread has left the
 #   lock's members.
 #
-# Each patch must apply exactly, in order. When JUCE's text differs (another JUCE version),
-# configuring stops here, so that no fix is ever dropped without anyone noticing.
+# Configuring stops here on a JUCE of another version than the patches are made for, and when a patch
+# does not apply exactly, in order, so that no fix is ever dropped without anyone noticing; a patch
+# whose fix JUCE already carries (it applies reversed) is named as the one to drop.
 
-set(BRUNOLIX_JUCE_PATCHES
-    ${CMAKE_CURRENT_LIST_DIR}/patches/juce-7.0.5-vst3-state-trailer.patch
-    ${CMAKE_CURRENT_LIST_DIR}/patches/juce-7.0.5-vst3-bus-mapping-by-reference.patch
-    ${CMAKE_CURRENT_LIST_DIR}/patches/juce-7.0.5-message-manager-lock.patch)
+# The JUCE the patches are made for. To move to another JUCE, set its version here and configure: each
+# patch that no longer applies, or whose fix that JUCE carries already, is named.
+set(BRUNOLIX_JUCE_VERSION 7.0.5)
+
+# Every patch (in cmake/patches/, applied in this order) with the unity source of JUCE's module that
+# compiles the files it changes; that source is compiled from a copy beside the patched files. A patch
+# that reaches the files of more than one unity source takes a row for each.
+set(BRUNOLIX_JUCE_PATCH_TABLE
+    # patch                                        unity source, below JUCE's modules folder
+    juce-7.0.5-vst3-state-trailer.patch            juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
+    juce-7.0.5-vst3-bus-mapping-by-reference.patch juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
+    juce-7.0.5-message-manager-lock.patch          juce_events/juce_events.cpp)
+
+set(BRUNOLIX_JUCE_PATCH_FOLDER ${CMAKE_CURRENT_LIST_DIR}/patches)
 
 # Patched copies keep their paths below JUCE's modules folder, so that a patched file reaches another
 # patched one by the same relative path as in JUCE.
 set(BRUNOLIX_JUCE_PATCHED_DIR ${CMAKE_BINARY_DIR}/juce_patched)
+
+# Reads the table into BRUNOLIX_JUCE_PATCHES (full paths, in the order they apply),
+# BRUNOLIX_JUCE_UNITY_SOURCES, and for each unity source the patches that reach it, in
+# BRUNOLIX_JUCE_PATCHES_OF_<its name without extension>, which is also the name of JUCE's interface
+# target that compiles it.
+function(brunolix_read_juce_patch_table)
+    list(LENGTH BRUNOLIX_JUCE_PATCH_TABLE length)
+    math(EXPR odd "${length} % 2")
+
+    if(length EQUAL 0 OR odd)
+        message(FATAL_ERROR "BRUNOLIX_JUCE_PATCH_TABLE in ${CMAKE_CURRENT_FUNCTION_LIST_FILE} must hold rows "
+                            "of a patch and a unity source")
+    endif()
+
+    set(patches "")
+    set(sources "")
+    math(EXPR last "${length} - 2")
+
+    foreach(index RANGE 0 ${last} 2)
+        math(EXPR next "${index} + 1")
+        list(GET BRUNOLIX_JUCE_PATCH_TABLE ${index} name)
+        list(GET BRUNOLIX_JUCE_PATCH_TABLE ${next} source)
+        set(patch ${BRUNOLIX_JUCE_PATCH_FOLDER}/${name})
+
+        if(NOT EXISTS ${patch})
+            message(FATAL_ERROR "BRUNOLIX_JUCE_PATCH_TABLE in ${CMAKE_CURRENT_FUNCTION_LIST_FILE} names ${name}, "
+                                "which ${BRUNOLIX_JUCE_PATCH_FOLDER} does not hold")
+        endif()
+
+        if(NOT patch IN_LIST patches)
+            list(APPEND patches ${patch})
+        endif()
+
+        if(NOT source IN_LIST sources)
+            list(APPEND sources ${source})
+        endif()
+
+        get_filename_component(interface ${source} NAME_WE)
+        list(APPEND patches_of_${interface} ${patch})
+    endforeach()
+
+    set(BRUNOLIX_JUCE_PATCHES ${patches} PARENT_SCOPE)
+    set(BRUNOLIX_JUCE_UNITY_SOURCES ${sources} PARENT_SCOPE)
+
+    foreach(source IN LISTS sources)
+        get_filename_component(interface ${source} NAME_WE)
+        set(BRUNOLIX_JUCE_PATCHES_OF_${interface} ${patches_of_${interface}} PARENT_SCOPE)
+    endforeach()
+endfunction()
+
+brunolix_read_juce_patch_table()
+
+# The files below JUCE's modules folder that a patch changes.
+function(brunolix_juce_patch_files patch out_var)
+    file(STRINGS ${patch} targets REGEX "^\\+\\+\\+ b/")
+    set(files "")
+
+    foreach(target IN LISTS targets)
+        string(REGEX REPLACE "^\\+\\+\\+ b/([^\t]+).*$" "\\1" file "${target}")
+        list(APPEND files ${file})
+    endforeach()
+
+    set(${out_var} ${files} PARENT_SCOPE)
+endfunction()
 
 function(brunolix_juce_modules_dir out_var)
     get_target_property(modules_dir juce_core INTERFACE_JUCE_MODULE_PATH)
@@ -47,22 +122,39 @@ function(brunolix_juce_modules_dir out_var)
     set(${out_var} ${modules_dir} PARENT_SCOPE)
 endfunction()
 
+# find_package(JUCE) gives the installed JUCE's version in JUCE_VERSION.
+function(brunolix_check_juce_version modules_dir)
+    if("${JUCE_VERSION}" STREQUAL "")
+        message(FATAL_ERROR "JUCE in ${modules_dir} gives no version (JUCE_VERSION is not set), and the patches "
+                            "in ${BRUNOLIX_JUCE_PATCH_FOLDER} are made for JUCE ${BRUNOLIX_JUCE_VERSION} alone.")
+    endif()
+
+    if(NOT JUCE_VERSION VERSION_EQUAL BRUNOLIX_JUCE_VERSION)
+        message(FATAL_ERROR
+            "JUCE ${JUCE_VERSION} is installed (${modules_dir}), but the patches in ${BRUNOLIX_JUCE_PATCH_FOLDER} "
+            "are made for JUCE ${BRUNOLIX_JUCE_VERSION}, and the plug-in must not be built without them. "
+            "Install JUCE ${BRUNOLIX_JUCE_VERSION} (scripts/setup installs Debian's juce-modules-source), or move "
+            "the patches to JUCE ${JUCE_VERSION}: set BRUNOLIX_JUCE_VERSION in ${CMAKE_CURRENT_FUNCTION_LIST_FILE} "
+            "to ${JUCE_VERSION} and configure again, which names each patch that no longer applies or whose fix "
+            "that JUCE already carries.")
+    endif()
+endfunction()
+
 # Stages the files the patches name, as JUCE ships them, applies every patch, and writes the results
-# below BRUNOLIX_JUCE_PATCHED_DIR, where only they and the copies of the unity sources (ARGN) remain.
+# below BRUNOLIX_JUCE_PATCHED_DIR, where only they and the copies of the unity sources remain.
 function(brunolix_apply_juce_patches modules_dir)
     # GNU patch comes with build-essential.
     find_program(BRUNOLIX_PATCH_PROGRAM patch REQUIRED)
+    set(patch_options --batch --forward --fuzz=0 --no-backup-if-mismatch --reject-file=- -p1)
 
     set(staging ${BRUNOLIX_JUCE_PATCHED_DIR}/staging)
     file(REMOVE_RECURSE ${staging})
     set(staged_files "")
 
     foreach(patch IN LISTS BRUNOLIX_JUCE_PATCHES)
-        file(STRINGS ${patch} targets REGEX "^\\+\\+\\+ b/")
+        brunolix_juce_patch_files(${patch} files)
 
-        foreach(target IN LISTS targets)
-            string(REGEX REPLACE "^\\+\\+\\+ b/([^\t]+).*$" "\\1" file "${target}")
-
+        foreach(file IN LISTS files)
             if(NOT file IN_LIST staged_files)
                 if(NOT EXISTS ${modules_dir}/${file})
                     message(FATAL_ERROR "${patch} names ${file}, which JUCE in ${modules_dir} does not have.")
@@ -77,9 +169,36 @@ function(brunolix_apply_juce_patches modules_dir)
             endif()
         endforeach()
 
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patch})
+
+        # Tried first, so that a patch that applies in part leaves the staged files as they were for the
+        # reversed try below.
         execute_process(
-            COMMAND ${BRUNOLIX_PATCH_PROGRAM} --batch --forward --fuzz=0 --no-backup-if-mismatch
-                    --reject-file=- -p1 -d ${staging} -i ${patch}
+            COMMAND ${BRUNOLIX_PATCH_PROGRAM} ${patch_options} --dry-run -d ${staging} -i ${patch}
+            RESULT_VARIABLE result
+            OUTPUT_VARIABLE output
+            ERROR_VARIABLE output)
+
+        if(NOT result EQUAL 0)
+            get_filename_component(name ${patch} NAME)
+            execute_process(
+                COMMAND ${BRUNOLIX_PATCH_PROGRAM} ${patch_options} --reverse --dry-run -d ${staging} -i ${patch}
+                RESULT_VARIABLE reversed
+                OUTPUT_QUIET
+                ERROR_QUIET)
+
+            if(reversed EQUAL 0)
+                message(FATAL_ERROR "JUCE in ${modules_dir} already carries the fix of ${name}: the patch applies "
+                                    "reversed. Drop ${name}: its row in BRUNOLIX_JUCE_PATCH_TABLE and its note in "
+                                    "${CMAKE_CURRENT_FUNCTION_LIST_FILE}, and the file in ${BRUNOLIX_JUCE_PATCH_FOLDER}.")
+            endif()
+
+            message(FATAL_ERROR "${patch} does not apply to JUCE in ${modules_dir}:\n${output}\n"
+                                "The plug-in must not be built without it.")
+        endif()
+
+        execute_process(
+            COMMAND ${BRUNOLIX_PATCH_PROGRAM} ${patch_options} -d ${staging} -i ${patch}
             RESULT_VARIABLE result
             OUTPUT_VARIABLE output
             ERROR_VARIABLE output)
@@ -88,15 +207,13 @@ function(brunolix_apply_juce_patches modules_dir)
             message(FATAL_ERROR "${patch} does not apply to JUCE in ${modules_dir}:\n${output}\n"
                                 "The plug-in must not be built without it.")
         endif()
-
-        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patch})
     endforeach()
 
     # A file that no patch changes any more is JUCE's own again.
     file(GLOB_RECURSE previous LIST_DIRECTORIES FALSE RELATIVE ${BRUNOLIX_JUCE_PATCHED_DIR} ${BRUNOLIX_JUCE_PATCHED_DIR}/*)
 
     foreach(file IN LISTS previous)
-        if(NOT file MATCHES "^staging/" AND NOT file IN_LIST staged_files AND NOT file IN_LIST ARGN)
+        if(NOT file MATCHES "^staging/" AND NOT file IN_LIST staged_files AND NOT file IN_LIST BRUNOLIX_JUCE_UNITY_SOURCES)
             file(REMOVE ${BRUNOLIX_JUCE_PATCHED_DIR}/${file})
         endif()
     endforeach()
@@ -107,17 +224,20 @@ function(brunolix_apply_juce_patches modules_dir)
         file(MAKE_DIRECTORY ${dir})
         file(COPY_FILE ${staging}/${file} ${BRUNOLIX_JUCE_PATCHED_DIR}/${file} ONLY_IF_DIFFERENT)
     endforeach()
-
-    set(BRUNOLIX_JUCE_PATCHED_FILES ${staged_files} PARENT_SCOPE)
 endfunction()
 
-# Every target that compiles the unity source `source` (relative to the modules folder) through the
-# interface target `interface` compiles a copy of it instead, placed beside the patched files, so that
-# its relative includes find those first. With the source's own folder in JUCE on the include path
-# (plus `ARGN`), every other include still leads to JUCE's file, which is never compiled twice.
-function(brunolix_compile_patched_juce_source interface modules_dir source)
+# Every target that compiles the unity source `source` (relative to the modules folder) through JUCE's
+# interface target of the source's name compiles a copy of it instead, placed beside the patched
+# files, so that its relative includes find those first. With the source's own folder in JUCE on the
+# include path, and the folder of each file that the patches reaching it change (the VST3 wrapper
+# includes its neighbours as "../utility/..."), every other include of the copy or of a patched file
+# still leads to JUCE's file, which is never compiled twice.
+function(brunolix_compile_patched_juce_source modules_dir source)
+    get_filename_component(interface ${source} NAME_WE)
+
     if(NOT TARGET ${interface})
-        message(FATAL_ERROR "JUCE defines no ${interface} target; JUCE cannot be patched")
+        message(FATAL_ERROR "JUCE defines no ${interface} target, which would compile ${source}; "
+                            "JUCE cannot be patched")
     endif()
 
     get_target_property(sources ${interface} INTERFACE_SOURCES)
@@ -130,11 +250,27 @@ function(brunolix_compile_patched_juce_source interface modules_dir source)
                             "(its sources: ${sources}); JUCE cannot be patched")
     endif()
 
+    get_filename_component(upstream_dir ${upstream} DIRECTORY)
+    set(patched "")
+    set(include_dirs ${upstream_dir})
+
+    foreach(patch IN LISTS BRUNOLIX_JUCE_PATCHES_OF_${interface})
+        brunolix_juce_patch_files(${patch} files)
+
+        foreach(file IN LISTS files)
+            if(NOT file IN_LIST patched)
+                list(APPEND patched ${file})
+                get_filename_component(dir ${modules_dir}/${file} DIRECTORY)
+
+                if(NOT dir IN_LIST include_dirs)
+                    list(APPEND include_dirs ${dir})
+                endif()
+            endif()
+        endforeach()
+    endforeach()
+
     # The copy names the patched files it compiles: a file that starts or stops shadowing JUCE's, which
     # no dependency scan notices, changes the copy and so rebuilds it.
-    get_filename_component(module ${source} DIRECTORY)
-    set(patched ${BRUNOLIX_JUCE_PATCHED_FILES})
-    list(FILTER patched INCLUDE REGEX "^${module}/")
     file(READ ${upstream} text)
     set(staged ${BRUNOLIX_JUCE_PATCHED_DIR}/staging/${source})
     file(WRITE ${staged} "// JUCE's ${source}, compiled with the patched copies of: ${patched}\n${text}")
@@ -143,24 +279,19 @@ function(brunolix_compile_patched_juce_source interface modules_dir source)
     list(REMOVE_ITEM sources ${upstream})
     list(APPEND sources ${BRUNOLIX_JUCE_PATCHED_DIR}/${source})
     set_property(TARGET ${interface} PROPERTY INTERFACE_SOURCES ${sources})
-
-    get_filename_component(upstream_dir ${upstream} DIRECTORY)
-    target_include_directories(${interface} INTERFACE ${upstream_dir} ${ARGN})
+    target_include_directories(${interface} INTERFACE ${include_dirs})
 endfunction()
 
 function(brunolix_patch_juce)
     brunolix_juce_modules_dir(modules_dir)
-    brunolix_apply_juce_patches(${modules_dir}
-        juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
-        juce_events/juce_events.cpp)
+    brunolix_check_juce_version(${modules_dir})
+    brunolix_apply_juce_patches(${modules_dir})
 
-    # The VST3 wrapper includes its neighbours as "../utility/...", which its folder in JUCE resolves.
-    brunolix_compile_patched_juce_source(juce_audio_plugin_client_VST3 ${modules_dir}
-        juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
-        ${modules_dir}/juce_audio_plugin_client/VST3)
-
-    # The plug-in's shared code and every other program here compile the message loop from this copy.
-    brunolix_compile_patched_juce_source(juce_events ${modules_dir} juce_events/juce_events.cpp)
+    # The plug-in compiles the VST3 wrapper from its copy; its shared code and every other program here
+    # compile the message loop from the copy of juce_events.cpp.
+    foreach(source IN LISTS BRUNOLIX_JUCE_UNITY_SOURCES)
+        brunolix_compile_patched_juce_source(${modules_dir} ${source})
+    endforeach()
 endfunction()
 
 brunolix_patch_juce()

@@ -39,6 +39,28 @@ float savedDrive (const juce::XmlElement& state, const char* slotElement)
 
     return -1.0f;
 }
+
+/** Stops and joins a thread however the test leaves, so that a failed ASSERT on the message thread
+    ends the test, not the process: a joinable std::thread that is destroyed calls std::terminate. */
+class StopAndJoinOnExit
+{
+public:
+    StopAndJoinOnExit (std::atomic<bool>& stopFlag, std::thread& threadToJoin) : stop (stopFlag), thread (threadToJoin)
+    {
+    }
+
+    ~StopAndJoinOnExit()
+    {
+        stop = true;
+
+        if (thread.joinable())
+            thread.join();
+    }
+
+private:
+    std::atomic<bool>& stop;
+    std::thread& thread;
+};
 } // namespace
 
 TEST (HostThreadAgainstPresets, EachSavedStateNamesThePresetWhoseValuesItHolds)
@@ -87,8 +109,7 @@ TEST (HostThreadAgainstPresets, EachSavedStateNamesThePresetWhoseValuesItHolds)
     std::mutex firstMismatchLock;
     juce::String firstMismatch;
 
-    std::thread host ([&]
-    {
+    std::thread host ([&] {
         for (int i = 0; ! stop.load(); ++i)
         {
             const auto& project = projects[(size_t) (i % 2)];
@@ -120,6 +141,7 @@ TEST (HostThreadAgainstPresets, EachSavedStateNamesThePresetWhoseValuesItHolds)
             }
         }
     });
+    const StopAndJoinOnExit joinHost (stop, host);
 
     for (int i = 0; i < loadsOnTheMessageThread; ++i)
     {
