@@ -109,7 +109,8 @@ TEST (HostThreadAgainstPresets, EachSavedStateNamesThePresetWhoseValuesItHolds)
     std::mutex firstMismatchLock;
     juce::String firstMismatch;
 
-    std::thread host ([&] {
+    std::thread host ([&]
+    {
         for (int i = 0; ! stop.load(); ++i)
         {
             const auto& project = projects[(size_t) (i % 2)];
