@@ -7,8 +7,10 @@
 
 /** What a slot or a preset raises while it replaces the parameter tree's state.
 
-    `applying` and `suppressTracking` are flags: the parameter listener skips dirty tracking while
-    `suppressTracking` is set, and the window may show `applying`; relaxed access is enough for them.
+    `applying` and `suppressTracking` are flags: while `applying` is set blocks read no parameter
+    and render on with the values of the block before, and the parameter listener skips dirty
+    tracking while either is set. Relaxed access is enough for them: the audio thread's guarantee
+    comes from the count below, which it reads around the same loads.
 
     `replacements` is what the audio thread relies on: it counts up once when a replacement starts
     and once when it ends, so it is odd while one runs. A block reads it before it takes the
