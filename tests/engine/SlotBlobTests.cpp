@@ -58,7 +58,9 @@ INSTANTIATE_TEST_SUITE_P (
     [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 
 //==============================================================================
-juce::ValueTree paramTree (std::initializer_list<std::pair<const char*, double>> params)
+using ParamList = std::vector<std::pair<const char*, double>>;
+
+juce::ValueTree paramTree (const ParamList& params)
 {
     juce::ValueTree tree ("BRUNOLIXParamsV3_RESET");
 
@@ -93,10 +95,12 @@ juce::String childrenOf (const juce::ValueTree& tree)
     return children.joinIntoString (" ");
 }
 
+// The trees are built in each case: a value tree kept in the table would outlive JUCE's leak
+// detector, which counts it as leaked when the process ends.
 struct KeepLiveCase
 {
     const char* name;
-    juce::ValueTree live, loaded;
+    ParamList live, loaded;
     bool kept;
     const char* expected;
 };
@@ -107,30 +111,30 @@ class KeepLiveParam : public ::testing::TestWithParam<KeepLiveCase> {};
 // document holds the child.
 TEST_P (KeepLiveParam, TakesTheLiveValueWhereTheDocumentHoldsIt)
 {
-    auto loaded = GetParam().loaded.createCopy();
-    EXPECT_EQ (SlotBlob::keepLiveParam (GetParam().live, loaded, "bypassOn"), GetParam().kept);
+    auto loaded = paramTree (GetParam().loaded);
+    EXPECT_EQ (SlotBlob::keepLiveParam (paramTree (GetParam().live), loaded, "bypassOn"), GetParam().kept);
     EXPECT_EQ (childrenOf (loaded), juce::String (GetParam().expected));
 }
 
 INSTANTIATE_TEST_SUITE_P (
     SlotTreeEdits, KeepLiveParam,
     ::testing::Values (
-        KeepLiveCase { "FirstStaysFirst", paramTree ({ { "bypassOn", 1 }, { "ts9DriveKnob", 2 } }),
-                       paramTree ({ { "bypassOn", 0 }, { "ts9DriveKnob", 9 } }), true, "bypassOn=1 ts9DriveKnob=9" },
-        KeepLiveCase { "LastStaysLast", paramTree ({ { "bypassOn", 1 }, { "ts9DriveKnob", 2 } }),
-                       paramTree ({ { "ts9DriveKnob", 9 }, { "bypassOn", 0 } }), true, "ts9DriveKnob=9 bypassOn=1" },
+        KeepLiveCase { "FirstStaysFirst", { { "bypassOn", 1 }, { "ts9DriveKnob", 2 } },
+                       { { "bypassOn", 0 }, { "ts9DriveKnob", 9 } }, true, "bypassOn=1 ts9DriveKnob=9" },
+        KeepLiveCase { "LastStaysLast", { { "bypassOn", 1 }, { "ts9DriveKnob", 2 } },
+                       { { "ts9DriveKnob", 9 }, { "bypassOn", 0 } }, true, "ts9DriveKnob=9 bypassOn=1" },
         KeepLiveCase { "OnlyTheFirstOfSeveralStays",
-                       paramTree ({ { "bypassOn", 1 } }),
-                       paramTree ({ { "ts9DriveKnob", 9 }, { "bypassOn", 0 }, { "toneKnob", 4 }, { "bypassOn", 0 } }),
-                       true, "ts9DriveKnob=9 bypassOn=1 toneKnob=4" },
+                       { { "bypassOn", 1 } },
+                       { { "ts9DriveKnob", 9 }, { "bypassOn", 0 }, { "ts9ToneKnob", 4 }, { "bypassOn", 0 } },
+                       true, "ts9DriveKnob=9 bypassOn=1 ts9ToneKnob=4" },
         KeepLiveCase { "AMissingOneGoesWhereTheLiveTreeHoldsIt",
-                       paramTree ({ { "ts9DriveKnob", 2 }, { "bypassOn", 1 }, { "toneKnob", 3 } }),
-                       paramTree ({ { "ts9DriveKnob", 9 }, { "toneKnob", 4 } }), true, "ts9DriveKnob=9 bypassOn=1 toneKnob=4" },
+                       { { "ts9DriveKnob", 2 }, { "bypassOn", 1 }, { "ts9ToneKnob", 3 } },
+                       { { "ts9DriveKnob", 9 }, { "ts9ToneKnob", 4 } }, true, "ts9DriveKnob=9 bypassOn=1 ts9ToneKnob=4" },
         KeepLiveCase { "AMissingOneGoesLastInAShorterDocument",
-                       paramTree ({ { "ts9DriveKnob", 2 }, { "toneKnob", 3 }, { "bypassOn", 1 } }),
-                       paramTree ({ { "ts9DriveKnob", 9 } }), true, "ts9DriveKnob=9 bypassOn=1" },
-        KeepLiveCase { "NoneWithoutALiveOne", paramTree ({ { "ts9DriveKnob", 2 } }),
-                       paramTree ({ { "bypassOn", 0 }, { "ts9DriveKnob", 9 }, { "bypassOn", 1 } }), false, "ts9DriveKnob=9" }),
+                       { { "ts9DriveKnob", 2 }, { "ts9ToneKnob", 3 }, { "bypassOn", 1 } },
+                       { { "ts9DriveKnob", 9 } }, true, "ts9DriveKnob=9 bypassOn=1" },
+        KeepLiveCase { "NoneWithoutALiveOne", { { "ts9DriveKnob", 2 } },
+                       { { "bypassOn", 0 }, { "ts9DriveKnob", 9 }, { "bypassOn", 1 } }, false, "ts9DriveKnob=9" }),
     CaseName());
 
 TEST (SlotTreeEdits, ResetWritesEveryDefaultAndKeepsUnknownIds)
