@@ -238,7 +238,9 @@ float BasicOverdriveChannel<Real>::readParameter (const RawValues& raw, RawParam
     const auto index = static_cast<size_t> (which);
     const auto& readout = rawParameterRanges[index];
     const auto* pointer = raw[index];
-    auto value = pointer != nullptr ? pointer->load (std::memory_order_relaxed) : readout.defaultValue;
+    // Acquire, so that a block that reads a value a state replacement wrote also sees that the
+    // replacement had started (StateApplyFlags::readUndisturbed).
+    auto value = pointer != nullptr ? pointer->load (std::memory_order_acquire) : readout.defaultValue;
 
     if (! std::isfinite (value))
         value = readout.defaultValue;

@@ -15,27 +15,30 @@
     `replacements` is what the audio thread relies on: it counts up once when a replacement starts
     and once when it ends, so it is odd while one runs. A block reads it before it takes the
     parameters' values as its targets and again after (`readUndisturbed`), and holds the targets of
-    the block before when the count was odd or changed. The ordering guarantees that a block whose
-    two readings match and are even saw no value written by a replacement that started after its
-    first reading, and every value written by one that ended before it: the start is followed by a
-    release fence, the end is a release increment, and the block's first reading acquires and its
-    second follows an acquire fence. So a block takes either the whole old state or the whole new
-    one, never part of each. Replacements run one at a time (under the processor's slot lock), and a
-    nested one counts nothing, so that the count stays odd until the outermost one ends. */
+    the block before when the count was odd or changed. So a block takes either the whole old state
+    or the whole new one, never part of each, by acquire and release ordering alone:
+    - a replacement that ended before the block's first reading: the end is a release increment and
+      that reading acquires, so the block reads every value the replacement wrote;
+    - one that starts while the block reads: the start comes, on the replacing thread, before every
+      value the replacement writes, which JUCE stores sequentially consistent (so with release), and
+      the block loads the values with acquire (`readParameter`). A block that read any of them
+      therefore finds the count moved on at its second reading.
+    No fence is needed, which ThreadSanitizer could not follow. Replacements run one at a time
+    (under the processor's slot lock), and a nested one counts nothing, so that the count stays odd
+    until the outermost one ends. */
 struct StateApplyFlags
 {
     std::atomic<bool> applying { false };
     std::atomic<bool> suppressTracking { false };
     std::atomic<std::uint32_t> replacements { 0 };
 
-    /** Reads the state the way a block does: true when read() ran while no replacement started,
-        ran or ended. Lock-free, for the audio thread. */
+    /** Reads the state the way a block does: true when read(), which must load the values with
+        acquire, ran while no replacement started, ran or ended. Lock-free, for the audio thread. */
     template <typename Read>
     bool readUndisturbed (Read&& read) const noexcept
     {
         const auto before = replacements.load (std::memory_order_acquire);
         read();
-        std::atomic_thread_fence (std::memory_order_acquire);
         return (before & 1u) == 0 && replacements.load (std::memory_order_relaxed) == before;
     }
 };
@@ -53,11 +56,7 @@ public:
           wasApplying (flags != nullptr && flags->applying.exchange (true, std::memory_order_relaxed))
     {
         if (flags != nullptr && ! wasApplying)
-        {
             flags->replacements.fetch_add (1, std::memory_order_relaxed);
-            // Keeps every value the replacement writes after the odd count.
-            std::atomic_thread_fence (std::memory_order_release);
-        }
     }
 
     ~ScopedStateApply()
