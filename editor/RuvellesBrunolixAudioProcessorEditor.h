@@ -148,6 +148,7 @@ public:
     void restackOverlays();
 
     // Refresh and teardown
+    void refreshTick();
     void tickAnimations (juce::uint32 nowMs);
     void syncParameterDrivenUi();
     void detachLiveCallbacks();

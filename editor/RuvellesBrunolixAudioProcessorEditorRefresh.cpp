@@ -2,6 +2,7 @@
 
 #include "components/WidgetHelpers.h"
 #include "editor/EditorHelpers.h"
+#include "editor/QueuedWindowEvents.h"
 
 namespace
 {
@@ -18,6 +19,15 @@ void RuvellesBrunolixAudioProcessorEditor::timerCallback()
     if (isClosing)
         return;
 
+    refreshTick();
+
+    // A key or a click that an X call of this tick or of any timer read ahead reaches the window here
+    // at the latest. Last, since it runs the window's event handling.
+    QueuedWindowEvents::deliver();
+}
+
+void RuvellesBrunolixAudioProcessorEditor::refreshTick()
+{
     const auto now = millisecondClock();
     tickAnimations (now);
     syncParameterDrivenUi();

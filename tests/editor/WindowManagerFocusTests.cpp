@@ -100,11 +100,17 @@ struct XUser
 
     void press (KeySym symbol)
     {
+        send (symbol);
+        pumpMessages (40);
+    }
+
+    /** Presses and lets go of a key; on return the server has sent both to whichever window they go to. */
+    void send (KeySym symbol)
+    {
         const auto code = XKeysymToKeycode (display, symbol);
         XTestFakeKeyEvent (display, code, True, CurrentTime);
         XTestFakeKeyEvent (display, code, False, CurrentTime);
-        XFlush (display);
-        pumpMessages (40);
+        XSync (display, False);
     }
 
     /** Lower-case letters only, one key each. */
@@ -112,6 +118,65 @@ struct XUser
     {
         for (auto* c = text; *c != 0; ++c)
             press ((KeySym) (unsigned char) *c);
+    }
+
+    /** True when a key pressed now reaches `window` or a window inside it. The server sends a key to
+        the window under the pointer when that lies inside the window with the input focus, and to the
+        focus window otherwise; the window manager moves the focus on its own, on clicks and maps. */
+    bool keysReach (::Window window)
+    {
+        ::Window focus = None;
+        int revertTo = 0;
+        XGetInputFocus (display, &focus, &revertTo);
+
+        if (focus == None)
+            return false;
+
+        const auto underPointer = windowUnderPointer();
+        const auto target = focus == PointerRoot || isWithin (underPointer, focus) ? underPointer : focus;
+        return isWithin (target, window);
+    }
+
+    /** The deepest viewable window under the pointer. */
+    ::Window windowUnderPointer()
+    {
+        auto window = DefaultRootWindow (display);
+
+        for (;;)
+        {
+            ::Window root = None, child = None;
+            int rootX = 0, rootY = 0, x = 0, y = 0;
+            unsigned int buttons = 0;
+
+            if (! XQueryPointer (display, window, &root, &child, &rootX, &rootY, &x, &y, &buttons) || child == None)
+                return window;
+
+            window = child;
+        }
+    }
+
+    /** True when `window` is `ancestor` or lies inside it. */
+    bool isWithin (::Window window, ::Window ancestor)
+    {
+        while (window != None)
+        {
+            if (window == ancestor)
+                return true;
+
+            ::Window root = None, parent = None;
+            ::Window* children = nullptr;
+            unsigned int count = 0;
+
+            if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+                return false;
+
+            if (children != nullptr)
+                XFree (children);
+
+            window = window == root ? None : parent;
+        }
+
+        return false;
     }
 
     Display* display;
@@ -144,7 +209,7 @@ protected:
         for (auto waited = 0; ! focused && waited < waitMs; waited += clickWaitMs)
         {
             clickEditorAt (WindowDriver::background());
-            focused = pumpMessagesUntil ([this] { return editor().hasKeyboardFocus (true); }, clickWaitMs);
+            focused = pumpMessagesUntil ([this] { return keysReachEditor(); }, clickWaitMs);
         }
 
         ASSERT_TRUE (focused) << "no click brought the keys to the editor";
@@ -157,6 +222,18 @@ protected:
     }
 
     Editor& editor() { return w.editor(); }
+
+    ::Window editorWindow() { return (::Window) (juce::pointer_sized_uint) editor().getPeer()->getNativeHandle(); }
+
+    /** True when a key pressed now reaches the plug-in: the X server sends it to the editor's window,
+        and JUCE has given the keys to a component of the editor. JUCE's focus alone lags behind the
+        server's: the window manager moves the server's focus, and JUCE hears of it later. */
+    bool keysReachEditor() { return editor().hasKeyboardFocus (true) && user.keysReach (editorWindow()); }
+
+    bool waitForTheKeys()
+    {
+        return pumpMessagesUntil ([this] { return keysReachEditor(); }, waitMs);
+    }
 
     /** A click at a point in editor coordinates. The editor fills its host window, and JUCE does not
         follow the window manager's moves of a foreign parent, so the point is placed through X. */
@@ -190,6 +267,7 @@ TEST_F (UnderWindowManager, TheNameDialogOpenedFromTheCallOutTakesTypedKeysAndRe
 
     ASSERT_TRUE (w.waitForDialog ("Save Preset"));
     pumpMessages (settleMs);
+    ASSERT_TRUE (waitForTheKeys());
 
     user.type ("grit");
     auto* dialog = dynamic_cast<OrvDialog::EmbeddedDialogHost*> (w.topDialog());
@@ -213,7 +291,7 @@ TEST_F (UnderWindowManager, TheInfoPanelClosesWhenAnotherProgramsWindowTakesTheK
 
     // The window manager hands the focus back after the click; a key pressed before that goes nowhere.
     pumpMessages (settleMs);
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return editor().hasKeyboardFocus (true); }, waitMs));
+    ASSERT_TRUE (waitForTheKeys());
 
     // The plug-in's own call-out, opened and closed from the keyboard, leaves the panel open.
     user.press (XK_p);
@@ -232,5 +310,20 @@ TEST_F (UnderWindowManager, TheInfoPanelClosesWhenAnotherProgramsWindowTakesTheK
     EXPECT_TRUE (pumpMessagesUntil ([this] { return ! editor().infoPanel.isVisible(); }, waitMs))
         << "the panel stayed open after the focus went to another program";
     EXPECT_FALSE (editor().globalMouseCloserRegistered);
+}
+
+TEST_F (UnderWindowManager, AKeyThatAnotherXCallReadFirstStillReachesTheWindow)
+{
+    pumpMessages (settleMs);
+    ASSERT_TRUE (waitForTheKeys());
+
+    // The key waits on the plug-in's X connection, and before the message loop looks there, a call
+    // that waits for the server's reply (JUCE's pointer query, which its timers make too) reads it
+    // into Xlib's queue and empties the connection. No other event follows to wake the loop.
+    user.send (XK_p);
+    juce::Desktop::getMousePosition();
+
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return w.box() != nullptr && w.box()->isShowing(); }, waitMs))
+        << "the key stayed in Xlib's queue";
 }
 } // namespace
