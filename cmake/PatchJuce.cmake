@@ -140,6 +140,11 @@ function(brunolix_check_juce_version modules_dir)
     endif()
 endfunction()
 
+function(brunolix_stop_on_patch_not_applying patch modules_dir output)
+    message(FATAL_ERROR "${patch} does not apply to JUCE in ${modules_dir}:\n${output}\n"
+                        "The plug-in must not be built without it.")
+endfunction()
+
 # Stages the files the patches name, as JUCE ships them, applies every patch, and writes the results
 # below BRUNOLIX_JUCE_PATCHED_DIR, where only they and the copies of the unity sources remain.
 function(brunolix_apply_juce_patches modules_dir)
@@ -193,8 +198,7 @@ function(brunolix_apply_juce_patches modules_dir)
                                     "${CMAKE_CURRENT_FUNCTION_LIST_FILE}, and the file in ${BRUNOLIX_JUCE_PATCH_FOLDER}.")
             endif()
 
-            message(FATAL_ERROR "${patch} does not apply to JUCE in ${modules_dir}:\n${output}\n"
-                                "The plug-in must not be built without it.")
+            brunolix_stop_on_patch_not_applying(${patch} ${modules_dir} "${output}")
         endif()
 
         execute_process(
@@ -204,8 +208,7 @@ function(brunolix_apply_juce_patches modules_dir)
             ERROR_VARIABLE output)
 
         if(NOT result EQUAL 0)
-            message(FATAL_ERROR "${patch} does not apply to JUCE in ${modules_dir}:\n${output}\n"
-                                "The plug-in must not be built without it.")
+            brunolix_stop_on_patch_not_applying(${patch} ${modules_dir} "${output}")
         endif()
     endforeach()
 

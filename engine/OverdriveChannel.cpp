@@ -697,13 +697,6 @@ typename BasicOverdriveChannel<Real>::Peaks BasicOverdriveChannel<Real>::process
 }
 
 template <typename Real>
-typename BasicOverdriveChannel<Real>::Peaks BasicOverdriveChannel<Real>::process (float* left, float* right, int numSamples,
-                                                                                  const RawValues& raw) noexcept
-{
-    return process (left, right, numSamples, readValues (raw));
-}
-
-template <typename Real>
 typename BasicOverdriveChannel<Real>::Peaks
 BasicOverdriveChannel<Real>::processWithTargetsHeld (float* left, float* right, int numSamples) noexcept
 {

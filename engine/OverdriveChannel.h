@@ -48,9 +48,6 @@ public:
         rendered in several passes. */
     Peaks process (float* left, float* right, int numSamples, const ParameterValues& values) noexcept;
 
-    /** process with the values the parameters hold now. */
-    Peaks process (float* left, float* right, int numSamples, const RawValues& raw) noexcept;
-
     /** Renders one block as process does, but reads no parameter: every value keeps the target it
         had, and ramps under way go on. For blocks while the parameters may hold a state that is
         only half replaced. */

@@ -68,7 +68,8 @@ std::pair<Channels, Channels> renderBoth (const ChainScenario& s)
                                   [&] (int start, int length)
                                   {
                                       auto* right = s.channels > 1 ? expected[1].data() + start : nullptr;
-                                      reference.process (expected[0].data() + start, right, length, raw);
+                                      reference.process (expected[0].data() + start, right, length,
+                                                         brunolix::ReferenceOverdriveChannel::readValues (raw));
                                   });
     return { std::move (output), std::move (expected) };
 }
