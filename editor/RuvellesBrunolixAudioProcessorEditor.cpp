@@ -120,7 +120,7 @@ RuvellesBrunolixAudioProcessorEditor::RuvellesBrunolixAudioProcessorEditor (Ruve
 
     lastMeterPullMs = millisecondClock();
     startTimer (timerIntervalMs);
-    timerCallback();
+    refreshTick();
 }
 
 //==============================================================================

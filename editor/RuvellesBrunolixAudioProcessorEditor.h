@@ -148,6 +148,10 @@ public:
     void restackOverlays();
 
     // Refresh and teardown
+    /** One refresh of everything the window shows from the processor. The timer runs it, and so do
+        the constructor and a show for their first picture; only the timer then hands JUCE the queued
+        window events, which would otherwise be handled, for every window of the process, inside a
+        constructor or halfway through a show. */
     void refreshTick();
     void tickAnimations (juce::uint32 nowMs);
     void syncParameterDrivenUi();

@@ -22,7 +22,8 @@ void RuvellesBrunolixAudioProcessorEditor::timerCallback()
     refreshTick();
 
     // A key or a click that an X call of this tick or of any timer read ahead reaches the window here
-    // at the latest. Last, since it runs the window's event handling.
+    // at the latest. Last, since it runs the window's event handling; and from here alone, a message
+    // of its own, never inside the code that builds or shows a window.
     QueuedWindowEvents::deliver();
 }
 
@@ -161,7 +162,7 @@ void RuvellesBrunolixAudioProcessorEditor::followShowingState()
         updateChannelModeButton();
         startTimer (timerIntervalMs);
         lastMeterPullMs = millisecondClock();
-        timerCallback();
+        refreshTick();
     }
     else
     {

@@ -326,4 +326,32 @@ TEST_F (UnderWindowManager, AKeyThatAnotherXCallReadFirstStillReachesTheWindow)
     EXPECT_TRUE (pumpMessagesUntil ([this] { return w.box() != nullptr && w.box()->isShowing(); }, waitMs))
         << "the key stayed in Xlib's queue";
 }
+
+// The window events of every window of the process are handled from the editor's timer, a message of
+// its own: never inside the code that builds another instance's window (in a VST3 host, on the host's
+// thread) or that shows this one, halfway through JUCE's own work there.
+TEST_F (UnderWindowManager, AKeyWaitingInXlibsQueueActsOnlyOnceMessagesAreHandled)
+{
+    pumpMessages (settleMs);
+    ASSERT_TRUE (waitForTheKeys());
+
+    user.send (XK_p);
+    juce::Desktop::getMousePosition(); // reads the key into Xlib's queue, as in the case above
+
+    {
+        RuvellesBrunolixAudioProcessor otherProcessor;
+        const Editor otherEditor (otherProcessor);
+        EXPECT_EQ (w.box(), nullptr) << "building another instance's window ran this window's key";
+    }
+
+    editor().setVisible (false);
+    editor().setVisible (true);
+    EXPECT_EQ (w.box(), nullptr) << "hiding and showing the window ran its key";
+
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return w.box() != nullptr && w.box()->isShowing(); }, waitMs))
+        << "the key never acted";
+    pumpMessages (settleMs);
+    EXPECT_TRUE (w.box() != nullptr && w.box()->isShowing())
+        << "the call-out did not stay open: the key acted more than once, or while the window was shown";
+}
 } // namespace
