@@ -203,11 +203,11 @@ public:
     std::atomic<bool> isStateA { true };
     bool slotsInitialised = false;
 
-    /** Raised while a slot or a preset replaces the tree's state; the two names below are views of
-        its flags. */
+    /** Raised, through a ScopedStateApply, while a slot or a preset replaces the tree's state; the
+        two names below are read-only views of its flags. */
     StateApplyFlags stateApplyFlags;
-    std::atomic<bool>& isApplyingState = stateApplyFlags.applying;
-    std::atomic<bool>& suppressChangeTracking = stateApplyFlags.suppressTracking;
+    const std::atomic<bool>& isApplyingState = stateApplyFlags.applying;
+    const std::atomic<bool>& suppressChangeTracking = stateApplyFlags.suppressTracking;
 
     juce::SpinLock slotNameLock;
     std::array<juce::String, 2> slotPresetName;

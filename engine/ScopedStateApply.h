@@ -5,15 +5,18 @@
 #include <atomic>
 #include <cstdint>
 
-/** What a slot or a preset raises while it replaces the parameter tree's state.
+class ScopedStateApply;
 
-    `applying` and `suppressTracking` are flags: while `applying` is set blocks read no parameter
-    and render on with the values of the block before, and the parameter listener skips dirty
-    tracking while either is set. Relaxed access is enough for them: the audio thread's guarantee
-    comes from the count below, which it reads around the same loads.
+/** What a slot or a preset raises while it replaces the parameter tree's state. Only a
+    `ScopedStateApply` raises it; everyone else reads.
 
-    `replacements` is what the audio thread relies on: it counts up once when a replacement starts
-    and once when it ends, so it is odd while one runs. A block reads it before it takes the
+    `applying` and `suppressTracking` are flags: while `applying` is set blocks read no parameter and
+    render on with the values of the block before, and the parameter listener skips dirty tracking
+    while either is set. Relaxed access is enough for them: the audio thread's guarantee comes from
+    the count below, which it reads around the same loads.
+
+    The replacement count is what the audio thread relies on: it counts up once when a replacement
+    starts and once when it ends, so it is odd while one runs. A block reads it before it takes the
     parameters' values as its targets and again after (`readUndisturbed`), and holds the targets of
     the block before when the count was odd or changed. So a block takes either the whole old state
     or the whole new one, never part of each, by acquire and release ordering alone:
@@ -24,13 +27,23 @@
       the block loads the values with acquire (`readParameter`). A block that read any of them
       therefore finds the count moved on at its second reading.
     No fence is needed, which ThreadSanitizer could not follow. Replacements run one at a time
-    (under the processor's slot lock), and a nested one counts nothing, so that the count stays odd
+    (under the processor's slot lock), so the count itself says whether one is under way: a
+    replacement that finds it odd is nested in another and counts nothing, and the count stays odd
     until the outermost one ends. */
-struct StateApplyFlags
+class StateApplyFlags
 {
-    std::atomic<bool> applying { false };
-    std::atomic<bool> suppressTracking { false };
+    friend class ScopedStateApply;
+
+    std::atomic<bool> applyingFlag { false };
+    std::atomic<bool> suppressTrackingFlag { false };
     std::atomic<std::uint32_t> replacements { 0 };
+
+public:
+    StateApplyFlags() = default;
+
+    /** The two flags, to read. */
+    const std::atomic<bool>& applying = applyingFlag;
+    const std::atomic<bool>& suppressTracking = suppressTrackingFlag;
 
     /** Reads the state the way a block does: true when read(), which must load the values with
         acquire, ran while no replacement started, ran or ended. Lock-free, for the audio thread. */
@@ -41,39 +54,43 @@ struct StateApplyFlags
         read();
         return (before & 1u) == 0 && replacements.load (std::memory_order_relaxed) == before;
     }
+
+    JUCE_DECLARE_NON_COPYABLE (StateApplyFlags)
 };
 
-/** Raises the flags and the replacement count for its lifetime and puts back what they were on
-    every way out, an exception included, so that audio processing and change tracking always
-    resume, while a caller that holds the flags around a longer operation keeps them held. A null
-    target is allowed and does nothing. */
+/** Raises the flags and the replacement count for its lifetime, the only way to raise them. The
+    outermost one puts them down on every way out, an exception included, so that audio processing
+    and change tracking always resume; one nested inside another, for a caller that holds the flags
+    around a longer operation, leaves them raised for the outer one to put down. A null target is
+    allowed and does nothing. */
 class ScopedStateApply
 {
 public:
     explicit ScopedStateApply (StateApplyFlags* flagsToRaise) noexcept
         : flags (flagsToRaise),
-          wasSuppressing (flags != nullptr && flags->suppressTracking.exchange (true, std::memory_order_relaxed)),
-          wasApplying (flags != nullptr && flags->applying.exchange (true, std::memory_order_relaxed))
+          outermost (flags != nullptr && (flags->replacements.load (std::memory_order_relaxed) & 1u) == 0)
     {
-        if (flags != nullptr && ! wasApplying)
+        if (outermost)
+        {
             flags->replacements.fetch_add (1, std::memory_order_relaxed);
+            flags->suppressTrackingFlag.store (true, std::memory_order_relaxed);
+            flags->applyingFlag.store (true, std::memory_order_relaxed);
+        }
     }
 
     ~ScopedStateApply()
     {
-        if (flags != nullptr)
+        if (outermost)
         {
-            if (! wasApplying)
-                flags->replacements.fetch_add (1, std::memory_order_release);
-
-            flags->applying.store (wasApplying, std::memory_order_relaxed);
-            flags->suppressTracking.store (wasSuppressing, std::memory_order_relaxed);
+            flags->replacements.fetch_add (1, std::memory_order_release);
+            flags->applyingFlag.store (false, std::memory_order_relaxed);
+            flags->suppressTrackingFlag.store (false, std::memory_order_relaxed);
         }
     }
 
 private:
     StateApplyFlags* flags;
-    bool wasSuppressing, wasApplying;
+    bool outermost;
 
     JUCE_DECLARE_NON_COPYABLE (ScopedStateApply)
 };

@@ -770,13 +770,14 @@ TEST_F (PresetManagerTest, FlagsTheCallerHoldsAroundALoadStayHeldAfterIt)
 
     for (const auto* path : { "Held.orv", "Missing.orv" })
     {
-        flags.applying = flags.suppressTracking = true;
+        const ScopedStateApply held (&flags);
         manager->loadPresetFile (user().getChildFile (path));
         EXPECT_TRUE (flags.applying.load()) << path << ": audio must stay held until the caller lets go";
         EXPECT_TRUE (flags.suppressTracking.load()) << path;
+        EXPECT_FALSE (flags.readUndisturbed ([] {})) << path << ": a block would take the values as they stand";
     }
 
-    flags.applying = flags.suppressTracking = false;
+    EXPECT_TRUE (flags.readUndisturbed ([] {}));
     EXPECT_TRUE (manager->loadPresetFile (file));
     EXPECT_FALSE (flags.applying.load());
     EXPECT_FALSE (flags.suppressTracking.load());

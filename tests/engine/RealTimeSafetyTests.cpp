@@ -115,9 +115,10 @@ TEST (RealTimeSafety, ProcessBlockNeverAllocatesWhileParametersMove)
         allocationCount = 0;
         processor.processBlock (stereo, midi);
         processor.processBlock (mono, midi);
-        processor.isApplyingState = true;
-        processor.processBlock (stereo, midi);
-        processor.isApplyingState = false;
+        {
+            const ScopedStateApply applying (&processor.stateApplyFlags);
+            processor.processBlock (stereo, midi);
+        }
         countingAllocations = false;
         counted += allocationCount;
 

@@ -11,6 +11,8 @@
 #include <functional>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
+#include <utility>
 
 using namespace brunolix::test;
 
@@ -163,6 +165,37 @@ TEST (SlotSwitching, ApplyingASlotRaisesBothFlagsOnlyWhileTheStateIsReplaced)
     p.parameters.removeParameterListener (ParamIDs::drive, &watcher);
     EXPECT_FALSE (p.isApplyingState.load());
     EXPECT_FALSE (p.suppressChangeTracking.load());
+}
+
+// A block is guarded by the replacement count, which only a ScopedStateApply keeps: flags raised by
+// hand around a replacement would leave the count even, and a block could take part of the old
+// state and part of the new. So nothing else can write them, in the flags or through the processor.
+template <typename Flags>
+using StoreToApplying = decltype (std::declval<Flags&>().applying.store (true));
+template <typename Flags>
+using StoreToTracking = decltype (std::declval<Flags&>().suppressTracking.store (true));
+template <typename Flags>
+using CountUp = decltype (std::declval<Flags&>().replacements.fetch_add (1u));
+template <typename Processor>
+using StoreThroughTheProcessor = decltype (std::declval<Processor&>().isApplyingState.store (true));
+
+/** True when `Write<T>` compiles: the write it names is open to this test. */
+template <template <typename> class Write, typename T, typename = void>
+struct Writable : std::false_type
+{
+};
+
+template <template <typename> class Write, typename T>
+struct Writable<Write, T, std::void_t<Write<T>>> : std::true_type
+{
+};
+
+TEST (StateApply, NothingButAScopedStateApplyRaisesTheFlags)
+{
+    EXPECT_FALSE ((Writable<StoreToApplying, StateApplyFlags>::value));
+    EXPECT_FALSE ((Writable<StoreToTracking, StateApplyFlags>::value));
+    EXPECT_FALSE ((Writable<CountUp, StateApplyFlags>::value));
+    EXPECT_FALSE ((Writable<StoreThroughTheProcessor, RuvellesBrunolixAudioProcessor>::value));
 }
 
 TEST (SlotSwitching, SwitchingTakesABaselineForASlotWithoutOne)

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace
@@ -387,6 +388,7 @@ TEST_P (StateBeingApplied, BlocksRenderWithTheValuesOfTheBlockBeforeAndTheNewSta
         run.rig.prepareAgain();
         run.out = in;
         juce::MidiBuffer midi;
+        std::optional<ScopedStateApply> applying;
 
         for (int k = 0; k < blocks; ++k)
         {
@@ -395,7 +397,7 @@ TEST_P (StateBeingApplied, BlocksRenderWithTheValuesOfTheBlockBeforeAndTheNewSta
 
             if (k == blocksBefore)
             {
-                run.rig.processor->isApplyingState = true;
+                applying.emplace (&run.rig.processor->stateApplyFlags);
 
                 if (when == NewState::whileApplying)
                     for (const auto& setting : newState)
@@ -404,7 +406,7 @@ TEST_P (StateBeingApplied, BlocksRenderWithTheValuesOfTheBlockBeforeAndTheNewSta
 
             if (k == blocksBefore + blocksApplying)
             {
-                run.rig.processor->isApplyingState = false;
+                applying.reset();
 
                 if (when == NewState::afterwards)
                     for (const auto& setting : newState)
