@@ -177,14 +177,16 @@ public:
         the tree's lock (parameterChanged, reached from that flush) and the timer only try this one.
         Never taken on the audio thread.
 
-        No call of ours reaches the host while it is held (notifyStateEdited leaves that to the
-        asynchronous update): a host may lock its project when told of an edit while its save on
-        another thread waits here. One call remains and must stay covered: a tree replacement
-        reports each changed parameter to the host at once (JUCE's VST3 wrapper calls performEdit on
-        the message thread). That holds because VST3 hosts call getState and setState on their UI
-        thread, which is JUCE's message thread while the window, where slot switches, pastes and
-        preset loads come from, is shown; and the wrapper drops the reports of a restore's own
-        replacement. */
+        The host and this lock: VST3 has hosts call IComponent::getState and setState on their UI
+        thread, and the plug-in relies on that rule for one thing only. A tree replacement reports
+        each changed parameter to the host at once (JUCE's VST3 wrapper calls performEdit), under
+        this lock, since the replacement must be one step; those reports cannot leave the lock
+        without changing JUCE. Every call of the plug-in's own to the host is made with no lock of
+        ours held (notifyStateEdited leaves the modified mark to the asynchronous update). So a host
+        that breaks the rule, saving on another thread under a project lock that it also takes when
+        told of a change, is safe for every edit but the four that replace the tree from the window
+        (a slot switch; a paste, a reset or a preset load into the live slot), and then only if it
+        takes that lock in performEdit too. A restore's own replacement reports nothing: the wrapper drops reports during setState. */
     juce::CriticalSection slotStateLock;
 
     juce::SpinLock slotBlobLock;

@@ -258,7 +258,8 @@ INSTANTIATE_TEST_SUITE_P (Editor, AdvancedPanelSwitch, ::testing::ValuesIn (pane
                           [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 //==============================================================================
-/** Records what the host is told besides parameter values. */
+/** Records what the host is told besides parameter values; a host that keeps VST3's thread rule
+    and locks nothing. */
 struct HostChangeLog : juce::AudioProcessorListener
 {
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}

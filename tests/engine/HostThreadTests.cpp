@@ -118,13 +118,16 @@ TEST (HostThread, StatesRestoredOnTheHostsThreadAgainstTheTimerAndAutomationEndC
 //==============================================================================
 namespace
 {
-/** A host that takes its project lock when the plug-in says the project changed, and holds the same
-    lock around its saves on another thread, as some hosts do. */
+/** A host that breaks VST3's thread rule: it saves on a thread other than its UI thread, holding
+    its project lock, and takes the same lock when the plug-in says the project changed. The plug-in
+    tells it of edits with no lock of its own held, so this host is safe.
+
+    It takes no lock when told of a parameter change. A tree replacement reports each changed
+    parameter at once, under the slot lock, which the plug-in can keep only on the rule that VST3
+    hosts save on their UI thread; a host that broke the rule and also locked here would deadlock
+    on a slot switch, or a paste, reset or preset load into the live slot. */
 struct LockingHost : juce::AudioProcessorListener
 {
-    // A tree replacement reports each changed parameter at once, under the slot lock, and a VST3
-    // host hears those on its UI thread, which is then the thread of every slot operation: its
-    // saves never wait on another thread. So this host locks only for the project-changed call.
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
 
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
@@ -180,8 +183,8 @@ private:
 };
 } // namespace
 
-// The host must never be called from under the slot lock: a host that locks its project in that call
-// while its save on another thread waits for the slot lock would deadlock with us.
+// The plug-in's own calls to the host never come from under the slot lock: the host above locks its
+// project in that call while its save on another thread waits for the slot lock.
 TEST (HostThread, SlotEditsMeetTheHostsSavesUnderItsProjectLockWithoutDeadlock)
 {
     RuvellesBrunolixAudioProcessor p;

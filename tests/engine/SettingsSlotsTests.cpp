@@ -695,7 +695,7 @@ TEST (SlotNotifications, EveryOperationReachesTheEditor)
 
 //==============================================================================
 /** What the host hears besides parameter values: each "the project changed", and whether one ever
-    arrived off the message thread. */
+    arrived off the message thread. It models a host that keeps VST3's thread rule and locks nothing. */
 struct HostEditLog : juce::AudioProcessorListener
 {
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
