@@ -186,7 +186,8 @@ public:
         that breaks the rule, saving on another thread under a project lock that it also takes when
         told of a change, is safe for every edit but the four that replace the tree from the window
         (a slot switch; a paste, a reset or a preset load into the live slot), and then only if it
-        takes that lock in performEdit too. A restore's own replacement reports nothing: the wrapper drops reports during setState. */
+        takes that lock in performEdit too. A restore's own replacement reports nothing: the wrapper
+        drops parameter reports while setState runs. */
     juce::CriticalSection slotStateLock;
 
     juce::SpinLock slotBlobLock;

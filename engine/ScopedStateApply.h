@@ -5,8 +5,6 @@
 #include <atomic>
 #include <cstdint>
 
-class ScopedStateApply;
-
 /** What a slot or a preset raises while it replaces the parameter tree's state. Only a
     `ScopedStateApply` raises it; everyone else reads.
 
