@@ -24,7 +24,8 @@ constexpr int driveIndex = 3; // in the host's parameter list
 
 /** JUCE's hosting reports the plug-in's "please save me" (IComponentHandler2::setDirty) as a
     non-parameter state change, and each edit the plug-in sends of a parameter as a parameter change;
-    the host's bypass is counted apart. */
+    the host's bypass is counted apart. It models a host that keeps VST3's thread rule, with its
+    window and its state calls on one thread, and locks nothing. */
 struct ProjectChangeCounter : juce::AudioProcessorListener
 {
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
