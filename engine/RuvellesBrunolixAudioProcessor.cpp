@@ -149,20 +149,17 @@ void RuvellesBrunolixAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
     // block before, and the next ramps to the new ones once the state is in, as after any other
     // change.
     brunolix::ParameterValues values;
-    auto applying = false;
 
     const auto undisturbed = stateApplyFlags.readUndisturbed ([&]
     {
-        applying = isApplyingState.load (std::memory_order_relaxed);
-
         if (beforeBlockValuesRead != nullptr)
             beforeBlockValuesRead (*this);
 
         values = brunolix::OverdriveChannel::readValues (rawParameterValues);
     });
 
-    const auto peaks = undisturbed && ! applying ? overdriveChannel.process (left, right, numSamples, values)
-                                                 : overdriveChannel.processWithTargetsHeld (left, right, numSamples);
+    const auto peaks = undisturbed ? overdriveChannel.process (left, right, numSamples, values)
+                                   : overdriveChannel.processWithTargetsHeld (left, right, numSamples);
 
     const auto rate = overdriveChannel.getSampleRate();
     auto envelope = inputMeterEnvelope.load (std::memory_order_relaxed);

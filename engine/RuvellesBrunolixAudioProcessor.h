@@ -206,11 +206,10 @@ public:
     std::atomic<bool> isStateA { true };
     bool slotsInitialised = false;
 
-    /** Raised, through a ScopedStateApply, while a slot or a preset replaces the tree's state; the
-        two names below are read-only views of its flags. */
+    /** Raised, through a ScopedStateApply, while a slot or a preset replaces the tree's state. */
     StateApplyFlags stateApplyFlags;
-    const std::atomic<bool>& isApplyingState = stateApplyFlags.applying;
-    const std::atomic<bool>& suppressChangeTracking = stateApplyFlags.suppressTracking;
+    /** True while a replacement runs: blocks hold their values and changes are not tracked. */
+    bool isApplyingState() const noexcept { return stateApplyFlags.isApplying(); }
 
     juce::SpinLock slotNameLock;
     std::array<juce::String, 2> slotPresetName;

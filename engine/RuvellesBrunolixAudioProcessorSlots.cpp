@@ -359,8 +359,7 @@ void RuvellesBrunolixAudioProcessor::settlePendingSlotDirty()
 
 void RuvellesBrunolixAudioProcessor::parameterChanged (const juce::String& parameterID, float)
 {
-    if (suppressChangeTracking.load (std::memory_order_relaxed) || isApplyingState.load (std::memory_order_relaxed)
-        || isChangeSuppressed())
+    if (isApplyingState() || isChangeSuppressed())
         return;
 
     if (std::find (trackedParameterIds.begin(), trackedParameterIds.end(), parameterID) == trackedParameterIds.end())

@@ -5,16 +5,12 @@
 #include <atomic>
 #include <cstdint>
 
-/** What a slot or a preset raises while it replaces the parameter tree's state. Only a
-    `ScopedStateApply` raises it; everyone else reads.
+/** What a slot or a preset raises while it replaces the parameter tree's state: a count of
+    replacements, which only a `ScopedStateApply` moves; everyone else reads.
 
-    `applying` and `suppressTracking` are flags: while `applying` is set blocks read no parameter and
-    render on with the values of the block before, and the parameter listener skips dirty tracking
-    while either is set. Relaxed access is enough for them: the audio thread's guarantee comes from
-    the count below, which it reads around the same loads.
-
-    The replacement count is what the audio thread relies on: it counts up once when a replacement
-    starts and once when it ends, so it is odd while one runs. A block reads it before it takes the
+    It counts up once when a replacement starts and once when it ends, so it is odd while one runs
+    (`isApplying`): blocks then read no parameter and render on with the values of the block before,
+    and the parameter listener skips dirty tracking. A block reads the count before it takes the
     parameters' values as its targets and again after (`readUndisturbed`), and holds the targets of
     the block before when the count was odd or changed. So a block takes either the whole old state
     or the whole new one, never part of each, by acquire and release ordering alone:
@@ -30,18 +26,12 @@
     until the outermost one ends. */
 class StateApplyFlags
 {
-    friend class ScopedStateApply;
-
-    std::atomic<bool> applyingFlag { false };
-    std::atomic<bool> suppressTrackingFlag { false };
-    std::atomic<std::uint32_t> replacements { 0 };
-
 public:
     StateApplyFlags() = default;
 
-    /** The two flags, to read. */
-    const std::atomic<bool>& applying = applyingFlag;
-    const std::atomic<bool>& suppressTracking = suppressTrackingFlag;
+    /** True while a replacement runs. Relaxed: for the parameter listener, which needs no ordering;
+        a block relies on readUndisturbed. */
+    bool isApplying() const noexcept { return (replacements.load (std::memory_order_relaxed) & 1u) != 0; }
 
     /** Reads the state the way a block does: true when read(), which must load the values with
         acquire, ran while no replacement started, ran or ended. Lock-free, for the audio thread. */
@@ -53,37 +43,34 @@ public:
         return (before & 1u) == 0 && replacements.load (std::memory_order_relaxed) == before;
     }
 
+private:
+    friend class ScopedStateApply;
+
+    std::atomic<std::uint32_t> replacements { 0 };
+
     JUCE_DECLARE_NON_COPYABLE (StateApplyFlags)
 };
 
-/** Raises the flags and the replacement count for its lifetime, the only way to raise them. The
-    outermost one puts them down on every way out, an exception included, so that audio processing
-    and change tracking always resume; one nested inside another, for a caller that holds the flags
-    around a longer operation, leaves them raised for the outer one to put down. A null target is
-    allowed and does nothing. */
+/** Raises the replacement count for its lifetime, the only way to raise it. The outermost one puts
+    it down on every way out, an exception included, so that audio processing and change tracking
+    always resume; one nested inside another, for a caller that holds a replacement open around a
+    longer operation, leaves it raised for the outer one to put down. A null target is allowed and
+    does nothing. */
 class ScopedStateApply
 {
 public:
     explicit ScopedStateApply (StateApplyFlags* flagsToRaise) noexcept
         : flags (flagsToRaise),
-          outermost (flags != nullptr && (flags->replacements.load (std::memory_order_relaxed) & 1u) == 0)
+          outermost (flags != nullptr && ! flags->isApplying())
     {
         if (outermost)
-        {
             flags->replacements.fetch_add (1, std::memory_order_relaxed);
-            flags->suppressTrackingFlag.store (true, std::memory_order_relaxed);
-            flags->applyingFlag.store (true, std::memory_order_relaxed);
-        }
     }
 
     ~ScopedStateApply()
     {
         if (outermost)
-        {
             flags->replacements.fetch_add (1, std::memory_order_release);
-            flags->applyingFlag.store (false, std::memory_order_relaxed);
-            flags->suppressTrackingFlag.store (false, std::memory_order_relaxed);
-        }
     }
 
 private:

@@ -240,7 +240,7 @@ TEST (EditorPresetLoad, TheLiveBypassNeverMovesWhicheverWayTheFileDiffers)
 
         EXPECT_EQ (d.currentId(), "User/Other Bypass");
         EXPECT_EQ (bypass.getValue() > 0.5f, liveBypass);
-        EXPECT_FALSE (d.rig.processor.isApplyingState) << "audio stays held after the load";
+        EXPECT_FALSE (d.rig.processor.isApplyingState()) << "audio stays held after the load";
 
         // Not even for a moment: a DAW writing automation would record the preset's value and back.
         EXPECT_TRUE (watch.changes.empty()) << "the bypass moved " << watch.changes.size() << " times";

@@ -676,7 +676,7 @@ TEST_F (PresetManagerTest, AFailedWriteLeavesTheOldFileIntact)
 }
 
 //==============================================================================
-// Records, for every change of the drive parameter, whether both loading flags were set.
+// Records, for every change of the drive parameter, whether a replacement was under way.
 struct FlagWatcher : juce::AudioProcessorValueTreeState::Listener
 {
     explicit FlagWatcher (const StateApplyFlags& watched) : flags (watched) {}
@@ -684,7 +684,7 @@ struct FlagWatcher : juce::AudioProcessorValueTreeState::Listener
     void parameterChanged (const juce::String&, float) override
     {
         ++changes;
-        allFlagged = allFlagged && flags.applying.load() && flags.suppressTracking.load();
+        allFlagged = allFlagged && flags.isApplying();
     }
 
     const StateApplyFlags& flags;
@@ -711,8 +711,7 @@ TEST_F (PresetManagerTest, LoadingAppliesTheFileAndReportsItsId)
 
     EXPECT_EQ (watcher.changes, 1);
     EXPECT_TRUE (watcher.allFlagged);
-    EXPECT_FALSE (flags.applying.load());
-    EXPECT_FALSE (flags.suppressTracking.load());
+    EXPECT_FALSE (flags.isApplying());
 
     EXPECT_TRUE (manager->loadPresetFile (root().getChildFile ("Factory/Default.orv")));
     EXPECT_FLOAT_EQ (value (ParamIDs::drive), 5.0f);
@@ -772,15 +771,13 @@ TEST_F (PresetManagerTest, FlagsTheCallerHoldsAroundALoadStayHeldAfterIt)
     {
         const ScopedStateApply held (&flags);
         manager->loadPresetFile (user().getChildFile (path));
-        EXPECT_TRUE (flags.applying.load()) << path << ": audio must stay held until the caller lets go";
-        EXPECT_TRUE (flags.suppressTracking.load()) << path;
+        EXPECT_TRUE (flags.isApplying()) << path << ": audio must stay held until the caller lets go";
         EXPECT_FALSE (flags.readUndisturbed ([] {})) << path << ": a block would take the values as they stand";
     }
 
     EXPECT_TRUE (flags.readUndisturbed ([] {}));
     EXPECT_TRUE (manager->loadPresetFile (file));
-    EXPECT_FALSE (flags.applying.load());
-    EXPECT_FALSE (flags.suppressTracking.load());
+    EXPECT_FALSE (flags.isApplying());
 }
 
 TEST_F (PresetManagerTest, LoadingSomethingElseChangesNothing)
@@ -827,8 +824,7 @@ TEST_F (PresetManagerTest, LoadingSomethingElseChangesNothing)
     EXPECT_FALSE (manager->loadPresetFile (juce::File()));
 
     EXPECT_TRUE (loadedIds.isEmpty());
-    EXPECT_FALSE (flags.applying.load());
-    EXPECT_FALSE (flags.suppressTracking.load());
+    EXPECT_FALSE (flags.isApplying());
 }
 
 //==============================================================================

@@ -135,7 +135,7 @@ TEST (SlotSwitching, ApplyingASlotRaisesBothFlagsOnlyWhileTheStateIsReplaced)
         void parameterChanged (const juce::String&, float) override
         {
             ++changes;
-            allRaised = allRaised && p.isApplyingState.load() && p.suppressChangeTracking.load();
+            allRaised = allRaised && p.isApplyingState();
 
             if (throwOnChange)
                 throw std::runtime_error ("listener failed");
@@ -157,45 +157,30 @@ TEST (SlotSwitching, ApplyingASlotRaisesBothFlagsOnlyWhileTheStateIsReplaced)
     p.switchToSlotA();
     EXPECT_EQ (watcher.changes, 1);
     EXPECT_TRUE (watcher.allRaised);
-    EXPECT_FALSE (p.isApplyingState.load());
-    EXPECT_FALSE (p.suppressChangeTracking.load());
+    EXPECT_FALSE (p.isApplyingState());
 
     watcher.throwOnChange = true;
     EXPECT_THROW (p.switchToSlotB(), std::runtime_error);
     p.parameters.removeParameterListener (ParamIDs::drive, &watcher);
-    EXPECT_FALSE (p.isApplyingState.load());
-    EXPECT_FALSE (p.suppressChangeTracking.load());
+    EXPECT_FALSE (p.isApplyingState());
 }
 
-// A block is guarded by the replacement count, which only a ScopedStateApply keeps: flags raised by
-// hand around a replacement would leave the count even, and a block could take part of the old
-// state and part of the new. So nothing else can write them, in the flags or through the processor.
-template <typename Flags>
-using StoreToApplying = decltype (std::declval<Flags&>().applying.store (true));
-template <typename Flags>
-using StoreToTracking = decltype (std::declval<Flags&>().suppressTracking.store (true));
-template <typename Flags>
-using CountUp = decltype (std::declval<Flags&>().replacements.fetch_add (1u));
-template <typename Processor>
-using StoreThroughTheProcessor = decltype (std::declval<Processor&>().isApplyingState.store (true));
-
-/** True when `Write<T>` compiles: the write it names is open to this test. */
-template <template <typename> class Write, typename T, typename = void>
-struct Writable : std::false_type
+// A block is guarded by the replacement count, which only a ScopedStateApply keeps: a count moved by
+// hand, or left even around a replacement, would let a block take part of the old state and part of
+// the new. So nothing else can move it.
+template <typename Flags, typename = void>
+struct CountWritable : std::false_type
 {
 };
 
-template <template <typename> class Write, typename T>
-struct Writable<Write, T, std::void_t<Write<T>>> : std::true_type
+template <typename Flags>
+struct CountWritable<Flags, std::void_t<decltype (std::declval<Flags&>().replacements.fetch_add (1u))>> : std::true_type
 {
 };
 
-TEST (StateApply, NothingButAScopedStateApplyRaisesTheFlags)
+TEST (StateApply, NothingButAScopedStateApplyMovesTheReplacementCount)
 {
-    EXPECT_FALSE ((Writable<StoreToApplying, StateApplyFlags>::value));
-    EXPECT_FALSE ((Writable<StoreToTracking, StateApplyFlags>::value));
-    EXPECT_FALSE ((Writable<CountUp, StateApplyFlags>::value));
-    EXPECT_FALSE ((Writable<StoreThroughTheProcessor, RuvellesBrunolixAudioProcessor>::value));
+    EXPECT_FALSE (CountWritable<StateApplyFlags>::value);
 }
 
 TEST (SlotSwitching, SwitchingTakesABaselineForASlotWithoutOne)
