@@ -24,6 +24,13 @@
 #   the lock then went out of scope under it. It now returns once the message thread has left the
 #   lock's members.
 #
+# juce-7.0.5-thread-wait-across-counter-wrap.patch: Thread::waitForThreadToExit set its deadline as the
+#   millisecond counter plus the timeout, in 32 bits. The counter counts from boot and wraps every 49.7
+#   days; in the last timeout milliseconds before it wraps the deadline wrapped already, so the wait
+#   gave up at once and stopThread killed the thread by force: the timer thread, which JUCE stops when
+#   the plug-in's last instance goes, then took the host down with it. The wait now measures the time
+#   elapsed since it began, which is right at any counter value.
+#
 # Configuring stops here on a JUCE of another version than the patches are made for, and when a patch
 # does not apply exactly, in order, so that no fix is ever dropped without anyone noticing; a patch
 # whose fix JUCE already carries (it applies reversed) is named as the one to drop.
@@ -36,10 +43,11 @@ set(BRUNOLIX_JUCE_VERSION 7.0.5)
 # compiles the files it changes; that source is compiled from a copy beside the patched files. A patch
 # that reaches the files of more than one unity source takes a row for each.
 set(BRUNOLIX_JUCE_PATCH_TABLE
-    # patch                                        unity source, below JUCE's modules folder
-    juce-7.0.5-vst3-state-trailer.patch            juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
-    juce-7.0.5-vst3-bus-mapping-by-reference.patch juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
-    juce-7.0.5-message-manager-lock.patch          juce_events/juce_events.cpp)
+    # patch                                          unity source, below JUCE's modules folder
+    juce-7.0.5-vst3-state-trailer.patch              juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
+    juce-7.0.5-vst3-bus-mapping-by-reference.patch   juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
+    juce-7.0.5-message-manager-lock.patch            juce_events/juce_events.cpp
+    juce-7.0.5-thread-wait-across-counter-wrap.patch juce_core/juce_core.cpp)
 
 set(BRUNOLIX_JUCE_PATCH_FOLDER ${CMAKE_CURRENT_LIST_DIR}/patches)
 
@@ -291,7 +299,8 @@ function(brunolix_patch_juce)
     brunolix_apply_juce_patches(${modules_dir})
 
     # The plug-in compiles the VST3 wrapper from its copy; its shared code and every other program here
-    # compile the message loop from the copy of juce_events.cpp.
+    # (the end-to-end host among them) compile the message loop and the threads from the copies of
+    # juce_events.cpp and juce_core.cpp.
     foreach(source IN LISTS BRUNOLIX_JUCE_UNITY_SOURCES)
         brunolix_compile_patched_juce_source(${modules_dir} ${source})
     endforeach()

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "e2e/CounterWrap.h"
 #include "e2e/LateSignals.h"
 #include "e2e/Vst3TestHost.h"
 
@@ -35,5 +36,44 @@ TEST (Vst3Teardown, AnInstanceGoesOnlyOnceThePluginsMessageThreadHasSignalledIts
         const brunolix::test::ScopedLateSignals late (3ms, 6ms);
         instance.reset();
     }
+}
+
+// JUCE's millisecond counter counts from boot and wraps every 49.7 days. When the plug-in's last
+// instance goes, its JUCE stops its timer thread, giving it four seconds: a wait that set its deadline
+// as the counter plus four seconds found it passed at once in the last four seconds before the wrap,
+// and killed the thread by force; the killed thread's unwind then often aborted the host. Here the
+// plug-in's clock puts its counter within those seconds just before the host releases the instance.
+// Only the plug-in's own readings move, so the host's JUCE goes on as before.
+TEST (Vst3Teardown, UnloadingJustBeforeTheCounterWrapsLetsThePluginsTimerThreadStopByItself)
+{
+    const auto description = brunolix::test::describeBundle();
+    ASSERT_NE (description, nullptr);
+
+    juce::VST3PluginFormat format;
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*description, 48000.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+
+    const auto sharedObjects = brunolix::test::findBundle().findChildFiles (juce::File::findFiles, true, "*.so");
+    ASSERT_EQ (sharedObjects.size(), 1);
+
+    // The processor runs a timer, so the plug-in's JUCE has a timer thread of its own to stop.
+    const auto timerThreads = brunolix::test::countThreadsNamed ("JUCE Timer");
+    ASSERT_GE (timerThreads, 1);
+    const auto cancelledBefore = brunolix::test::threadsCancelled();
+
+    constexpr auto beforeWrap = 3900ms;
+    const brunolix::test::ScopedCounterBeforeWrap counter (sharedObjects.getFirst(), beforeWrap);
+    ASSERT_TRUE (counter.isMoving()) << "the plug-in's code is not loaded";
+
+    instance.reset();
+    const auto teardown = counter.elapsed();
+
+    EXPECT_GT (counter.movedReadings(), 0u) << "the plug-in did not read the moved clock";
+    EXPECT_LT (teardown, beforeWrap) << "the teardown outlasted the seconds before the wrap";
+    EXPECT_EQ (brunolix::test::threadsCancelled(), cancelledBefore) << "a thread was killed by force";
+    EXPECT_TRUE (brunolix::test::pumpMessagesUntil (
+        [&] { return brunolix::test::countThreadsNamed ("JUCE Timer") < timerThreads; }, 2000))
+        << "the plug-in's timer thread is still running";
 }
 } // namespace
