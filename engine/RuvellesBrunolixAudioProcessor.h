@@ -184,10 +184,10 @@ public:
         without changing JUCE. Every call of the plug-in's own to the host is made with no lock of
         ours held (notifyStateEdited leaves the modified mark to the asynchronous update). So a host
         that breaks the rule, saving on another thread under a project lock that it also takes when
-        told of a change, is safe for every edit but the four that replace the tree from the window
-        (a slot switch; a paste, a reset or a preset load into the live slot), and then only if it
-        takes that lock in performEdit too. A restore's own replacement reports nothing: the wrapper
-        drops parameter reports while setState runs. */
+        told of a change, is safe for every edit but those that replace the live slot's tree from the
+        window: a slot switch, and a copy, a paste, a reset or a preset load into the live slot. Even
+        those can deadlock it only if it also takes that lock in performEdit. A restore's own
+        replacement reports nothing: the wrapper drops parameter reports while setState runs. */
     juce::CriticalSection slotStateLock;
 
     juce::SpinLock slotBlobLock;

@@ -125,7 +125,8 @@ namespace
     It takes no lock when told of a parameter change. A tree replacement reports each changed
     parameter at once, under the slot lock, which the plug-in can keep only on the rule that VST3
     hosts save on their UI thread; a host that broke the rule and also locked here would deadlock
-    on a slot switch, or a paste, reset or preset load into the live slot. */
+    on any edit that replaces the live slot's tree from the window: a slot switch, or a copy, a
+    paste, a reset or a preset load into the live slot. */
 struct LockingHost : juce::AudioProcessorListener
 {
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
