@@ -685,11 +685,14 @@ struct FlagWatcher : juce::AudioProcessorValueTreeState::Listener
     {
         ++changes;
         allFlagged = allFlagged && flags.isApplying();
+        allHeld = allHeld && ! flags.readUndisturbed ([] {});
     }
 
     const StateApplyFlags& flags;
     int changes = 0;
     bool allFlagged = true;
+    // Whether a block reading the values at that moment would have held its own.
+    bool allHeld = true;
 };
 
 TEST_F (PresetManagerTest, LoadingAppliesTheFileAndReportsItsId)
@@ -711,6 +714,7 @@ TEST_F (PresetManagerTest, LoadingAppliesTheFileAndReportsItsId)
 
     EXPECT_EQ (watcher.changes, 1);
     EXPECT_TRUE (watcher.allFlagged);
+    EXPECT_TRUE (watcher.allHeld);
     EXPECT_FALSE (flags.isApplying());
 
     EXPECT_TRUE (manager->loadPresetFile (root().getChildFile ("Factory/Default.orv")));
@@ -767,12 +771,29 @@ TEST_F (PresetManagerTest, FlagsTheCallerHoldsAroundALoadStayHeldAfterIt)
     const auto file = user().getChildFile ("Held.orv");
     writeText (file, presetText ("BRUNOLIXParamsV3_RESET", param ("ts9DriveKnob", 7.0) + param ("bypassOn", 1.0)));
 
-    for (const auto* path : { "Held.orv", "Missing.orv" })
+    struct Load
     {
-        const ScopedStateApply held (&flags);
-        manager->loadPresetFile (user().getChildFile (path));
-        EXPECT_TRUE (flags.isApplying()) << path << ": audio must stay held until the caller lets go";
-        EXPECT_FALSE (flags.readUndisturbed ([] {})) << path << ": a block would take the values as they stand";
+        const char* path;
+        int changes;
+    };
+
+    for (const auto& [path, changes] : { Load { "Held.orv", 1 }, Load { "Missing.orv", 0 } })
+    {
+        // The load's own replacement, nested in the caller's, must hold blocks as well.
+        FlagWatcher watcher (flags);
+        processor->parameters.addParameterListener (ParamIDs::drive, &watcher);
+
+        {
+            const ScopedStateApply held (&flags);
+            manager->loadPresetFile (user().getChildFile (path));
+            EXPECT_TRUE (flags.isApplying()) << path << ": audio must stay held until the caller lets go";
+            EXPECT_FALSE (flags.readUndisturbed ([] {})) << path << ": a block would take the values as they stand";
+        }
+
+        processor->parameters.removeParameterListener (ParamIDs::drive, &watcher);
+        EXPECT_EQ (watcher.changes, changes) << path;
+        EXPECT_TRUE (watcher.allFlagged) << path << ": a change came while no replacement was under way";
+        EXPECT_TRUE (watcher.allHeld) << path << ": a block would have taken a change halfway through the load";
     }
 
     EXPECT_TRUE (flags.readUndisturbed ([] {}));
