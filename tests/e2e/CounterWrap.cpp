@@ -1,6 +1,6 @@
 #include "e2e/CounterWrap.h"
+#include "e2e/PassOn.h"
 
-#include <dlfcn.h>
 #include <link.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -9,9 +9,7 @@
 #include <array>
 #include <atomic>
 
-// The host executable defines (and exports, see CMakeLists.txt) clock_gettime and pthread_cancel, so
-// that the plug-in it loads calls them too, and passes each call on to the definition that would have
-// been called otherwise: the C library's, or a sanitizer's, which then still sees the call.
+// The host's own clock_gettime and pthread_cancel (e2e/PassOn.h).
 namespace
 {
 struct CodeRange
@@ -27,15 +25,9 @@ std::atomic<uint64_t> offsetMilliseconds { 0 };
 std::atomic<uint64_t> readings { 0 };
 std::atomic<uint64_t> cancellations { 0 };
 
-template <typename Function>
-Function next (const char* name)
-{
-    return reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
-}
-
 int realClock (clockid_t clock, timespec* time)
 {
-    static const auto passOn = next<int (*) (clockid_t, timespec*)> ("clock_gettime");
+    static const auto passOn = brunolix::test::passOnTo<int (*) (clockid_t, timespec*)> ("clock_gettime");
     return passOn (clock, time);
 }
 
@@ -102,7 +94,7 @@ extern "C" int clock_gettime (clockid_t clock, timespec* time) noexcept
 
 extern "C" int pthread_cancel (pthread_t thread)
 {
-    static const auto passOn = next<int (*) (pthread_t)> ("pthread_cancel");
+    static const auto passOn = brunolix::test::passOnTo<int (*) (pthread_t)> ("pthread_cancel");
     cancellations.fetch_add (1);
     return passOn (thread);
 }

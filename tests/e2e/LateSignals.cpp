@@ -1,14 +1,12 @@
 #include "e2e/LateSignals.h"
+#include "e2e/PassOn.h"
 
-#include <dlfcn.h>
 #include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
 
-// The host executable defines (and exports, see CMakeLists.txt) write and pthread_cond_broadcast, so
-// that the plug-in it loads calls them too, and passes each call on to the definition that would
-// have been called otherwise: the C library's, or a sanitizer's, which then still sees the call.
+// The host's own write and pthread_cond_broadcast (e2e/PassOn.h).
 namespace
 {
 std::atomic<bool> active { false };
@@ -25,17 +23,11 @@ void spinFor (long microseconds)
     {
     }
 }
-
-template <typename Function>
-Function next (const char* name)
-{
-    return reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
-}
 } // namespace
 
 extern "C" ssize_t write (int fd, const void* data, size_t size)
 {
-    static const auto passOn = next<ssize_t (*) (int, const void*, size_t)> ("write");
+    static const auto passOn = brunolix::test::passOnTo<ssize_t (*) (int, const void*, size_t)> ("write");
     const auto result = passOn (fd, data, size);
 
     if (size == 1 && active && pthread_equal (pthread_self(), poster.load()))
@@ -46,7 +38,7 @@ extern "C" ssize_t write (int fd, const void* data, size_t size)
 
 extern "C" int pthread_cond_broadcast (pthread_cond_t* condition) noexcept
 {
-    static const auto passOn = next<int (*) (pthread_cond_t*)> ("pthread_cond_broadcast");
+    static const auto passOn = brunolix::test::passOnTo<int (*) (pthread_cond_t*)> ("pthread_cond_broadcast");
     const auto result = passOn (condition);
 
     if (active && ! pthread_equal (pthread_self(), poster.load()))

@@ -676,7 +676,8 @@ TEST_F (PresetManagerTest, AFailedWriteLeavesTheOldFileIntact)
 }
 
 //==============================================================================
-// Records, for every change of the drive parameter, whether a replacement was under way.
+// Records, for every change of the drive parameter, whether a replacement was under way and a block
+// would have held its values.
 struct FlagWatcher : juce::AudioProcessorValueTreeState::Listener
 {
     explicit FlagWatcher (const StateApplyFlags& watched) : flags (watched) {}

@@ -126,7 +126,7 @@ TEST (SlotSwitching, FirstPreparationFillsOnlyEmptySlots)
 
 // The audio thread passes audio through and dirty tracking pauses exactly while a slot replaces
 // the tree's state; both resume afterwards, also when the tree's listeners throw.
-TEST (SlotSwitching, ApplyingASlotRaisesBothFlagsOnlyWhileTheStateIsReplaced)
+TEST (SlotSwitching, ApplyingASlotHoldsAReplacementOnlyWhileTheStateIsReplaced)
 {
     struct Watcher : juce::AudioProcessorValueTreeState::Listener
     {
