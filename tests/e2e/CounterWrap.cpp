@@ -79,8 +79,10 @@ extern "C" int clock_gettime (clockid_t clock, timespec* time) noexcept
 {
     const auto result = realClock (clock, time);
 
-    if (result == 0 && clock == CLOCK_MONOTONIC && active.load (std::memory_order_acquire)
-        && isMovedCode (__builtin_return_address (0)))
+    // Every clock reading of the host and the plug-in passes here: while nothing is moved, a relaxed
+    // load is all it costs, which under ThreadSanitizer is far cheaper than an acquire.
+    if (result == 0 && clock == CLOCK_MONOTONIC && active.load (std::memory_order_relaxed)
+        && active.load (std::memory_order_acquire) && isMovedCode (__builtin_return_address (0)))
     {
         const auto offset = offsetMilliseconds.load (std::memory_order_relaxed);
         auto nanoseconds = (long) time->tv_nsec + (long) (offset % 1000u) * 1000000L;
