@@ -3,32 +3,59 @@
 
 #include <link.h>
 #include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <cstring>
 
 // The host's own clock_gettime and pthread_cancel (e2e/PassOn.h).
 namespace
 {
+using Hold = brunolix::test::ScopedCounterBeforeWrap::Hold;
+
 struct CodeRange
 {
     uintptr_t begin = 0, end = 0;
 };
 
-// Written before `active` is raised, so a reader that sees it raised sees them.
+// Written before `watching` is raised, so a reader that sees it raised sees them.
 std::array<CodeRange, 8> movedCode {};
 size_t movedCodeCount = 0;
-std::atomic<bool> active { false };
+std::atomic<bool> watching { false };
+
+// Moves from notYet to holding through catching, while the caught thread writes what it caught.
+// Only the held thread ends a hold at the wrap; only a cancel aimed at it, or the scope's end, ends it
+// otherwise, each by exchanging `holding`, so that one of them ends it.
+constexpr auto catching = Hold (-1);
+std::atomic<Hold> holdNow { Hold::notYet };
+std::atomic<uint32_t> beforeWrapMilliseconds { 0 };
+std::atomic<pthread_t> heldThread {};
+std::atomic<pid_t> heldTask { 0 };
+thread_local bool isHeldThread = false;
+
+// Written before `moved` is raised.
 std::atomic<uint64_t> offsetMilliseconds { 0 };
+std::atomic<bool> moved { false };
+
 std::atomic<uint64_t> readings { 0 };
+std::atomic<uint64_t> laterRounds { 0 };
 std::atomic<uint64_t> cancellations { 0 };
 
 int realClock (clockid_t clock, timespec* time)
 {
     static const auto passOn = brunolix::test::passOnTo<int (*) (clockid_t, timespec*)> ("clock_gettime");
     return passOn (clock, time);
+}
+
+uint64_t realMilliseconds()
+{
+    timespec now {};
+    realClock (CLOCK_MONOTONIC, &now);
+    return (uint64_t) now.tv_sec * 1000u + (uint64_t) now.tv_nsec / 1000000u;
 }
 
 bool isMovedCode (const void* address)
@@ -42,9 +69,78 @@ bool isMovedCode (const void* address)
     return false;
 }
 
-uint64_t milliseconds (const timespec& time)
+bool ends (Hold to)
 {
-    return (uint64_t) time.tv_sec * 1000u + (uint64_t) time.tv_nsec / 1000000u;
+    auto expected = Hold::holding;
+    return holdNow.compare_exchange_strong (expected, to, std::memory_order_acq_rel);
+}
+
+// Our pauses are cancellation points, and a cancel acting there would unwind through the noexcept
+// clock_gettime and abort: the held thread takes no cancel until it goes back to its JUCE.
+class ScopedNoCancel
+{
+public:
+    ScopedNoCancel() { pthread_setcancelstate (PTHREAD_CANCEL_DISABLE, &previous); }
+    ~ScopedNoCancel() { pthread_setcancelstate (previous, nullptr); }
+
+private:
+    int previous = PTHREAD_CANCEL_ENABLE;
+};
+
+void sleepFor (long milliseconds)
+{
+    const timespec time { milliseconds / 1000, (milliseconds % 1000) * 1000000L };
+    nanosleep (&time, nullptr);
+}
+
+// Called for each clock reading of the watched object: the first from its timer thread is held here.
+// Returns whether this reading was the one held.
+bool holdIfTimerThread()
+{
+    if (holdNow.load (std::memory_order_acquire) != Hold::notYet)
+        return false;
+
+    // JUCE names its threads when they start, before they run.
+    char name[16] = {};
+
+    if (prctl (PR_GET_NAME, name) != 0 || std::strcmp (name, "JUCE Timer") != 0)
+        return false;
+
+    auto expected = Hold::notYet;
+
+    if (! holdNow.compare_exchange_strong (expected, catching, std::memory_order_acq_rel))
+        return false;
+
+    const ScopedNoCancel noCancel;
+    isHeldThread = true;
+    heldThread = pthread_self();
+    heldTask = gettid();
+
+    // JUCE's counter is the clock's milliseconds in 32 bits; the offset puts it beforeWrap short of 2^32.
+    const auto start = realMilliseconds();
+    const auto beforeWrap = beforeWrapMilliseconds.load();
+    offsetMilliseconds = (uint32_t) (0u - beforeWrap - (uint32_t) start);
+    moved.store (true, std::memory_order_release);
+    holdNow.store (Hold::holding, std::memory_order_release);
+
+    for (;;)
+    {
+        const auto now = holdNow.load (std::memory_order_acquire);
+
+        // Its JUCE has given it up and freed it: back there, it would unwind through JUCE's catch-all
+        // and abort the process. It stays here until the process ends.
+        if (now == Hold::cancelled)
+            for (;;)
+                sleepFor (1000);
+
+        if (now != Hold::holding)
+            return true;
+
+        if (realMilliseconds() >= start + beforeWrap && ends (Hold::endedAtWrap))
+            return true;
+
+        sleepFor (1);
+    }
 }
 
 // Collects the executable segments of the object whose file is `target`, as the loader mapped them.
@@ -77,18 +173,26 @@ int collectCode (dl_phdr_info* info, size_t, void* target)
 
 extern "C" int clock_gettime (clockid_t clock, timespec* time) noexcept
 {
+    // Every clock reading of the host and the plug-in passes here: while nothing is watched, a relaxed
+    // load is all it costs, which under ThreadSanitizer is far cheaper than an acquire.
+    if (clock != CLOCK_MONOTONIC || ! watching.load (std::memory_order_relaxed)
+        || ! watching.load (std::memory_order_acquire) || ! isMovedCode (__builtin_return_address (0)))
+        return realClock (clock, time);
+
+    const auto wasHeld = holdIfTimerThread();
     const auto result = realClock (clock, time);
 
-    // Every clock reading of the host and the plug-in passes here: while nothing is moved, a relaxed
-    // load is all it costs, which under ThreadSanitizer is far cheaper than an acquire.
-    if (result == 0 && clock == CLOCK_MONOTONIC && active.load (std::memory_order_relaxed)
-        && active.load (std::memory_order_acquire) && isMovedCode (__builtin_return_address (0)))
+    if (result == 0 && moved.load (std::memory_order_acquire))
     {
         const auto offset = offsetMilliseconds.load (std::memory_order_relaxed);
         auto nanoseconds = (long) time->tv_nsec + (long) (offset % 1000u) * 1000000L;
         time->tv_sec += (time_t) (offset / 1000u) + (time_t) (nanoseconds / 1000000000L);
         time->tv_nsec = nanoseconds % 1000000000L;
-        readings.fetch_add (1, std::memory_order_relaxed);
+
+        if (! isHeldThread)
+            readings.fetch_add (1, std::memory_order_relaxed);
+        else if (! wasHeld && holdNow.load (std::memory_order_relaxed) == Hold::endedAtWrap)
+            laterRounds.fetch_add (1, std::memory_order_relaxed);
     }
 
     return result;
@@ -98,13 +202,16 @@ extern "C" int pthread_cancel (pthread_t thread)
 {
     static const auto passOn = brunolix::test::passOnTo<int (*) (pthread_t)> ("pthread_cancel");
     cancellations.fetch_add (1);
+
+    if (holdNow.load (std::memory_order_acquire) == Hold::holding && pthread_equal (thread, heldThread.load()))
+        ends (Hold::cancelled);
+
     return passOn (thread);
 }
 
 namespace brunolix::test
 {
 ScopedCounterBeforeWrap::ScopedCounterBeforeWrap (const juce::File& sharedObject, std::chrono::milliseconds beforeWrap)
-    : start (std::chrono::steady_clock::now())
 {
     struct stat target = {};
     movedCodeCount = 0;
@@ -117,36 +224,38 @@ ScopedCounterBeforeWrap::ScopedCounterBeforeWrap (const juce::File& sharedObject
     if (movedCodeCount == 0)
         return;
 
-    // JUCE's counter is the clock's milliseconds in 32 bits; the offset puts it beforeWrap short of 2^32.
-    timespec now {};
-    realClock (CLOCK_MONOTONIC, &now);
-    const auto counter = (uint32_t) milliseconds (now);
-    offsetMilliseconds = (uint32_t) (0u - (uint32_t) beforeWrap.count() - counter);
+    beforeWrapMilliseconds = (uint32_t) beforeWrap.count();
+    holdNow = Hold::notYet;
     readings = 0;
-    active.store (true, std::memory_order_release);
-    moving = true;
+    laterRounds = 0;
+    watching.store (true, std::memory_order_release);
+    loaded = true;
 }
 
-ScopedCounterBeforeWrap::~ScopedCounterBeforeWrap() { active = false; }
+ScopedCounterBeforeWrap::~ScopedCounterBeforeWrap()
+{
+    auto expected = Hold::notYet;
+
+    if (! holdNow.compare_exchange_strong (expected, Hold::endedEarly))
+        ends (Hold::endedEarly);
+
+    moved = false;
+    watching = false;
+}
+
+ScopedCounterBeforeWrap::Hold ScopedCounterBeforeWrap::hold() const noexcept
+{
+    const auto now = ::holdNow.load();
+    return now == catching ? Hold::notYet : now;
+}
+
+pid_t ScopedCounterBeforeWrap::heldTask() const noexcept { return ::heldTask.load(); }
 
 uint64_t ScopedCounterBeforeWrap::movedReadings() const noexcept { return readings.load(); }
 
-std::chrono::milliseconds ScopedCounterBeforeWrap::elapsed() const noexcept
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start);
-}
+uint64_t ScopedCounterBeforeWrap::roundsAfterHold() const noexcept { return laterRounds.load(); }
 
 uint64_t threadsCancelled() noexcept { return cancellations.load(); }
 
-int countThreadsNamed (const juce::String& name)
-{
-    int count = 0;
-
-    for (const auto& task :
-         juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
-        if (task.getFile().getChildFile ("comm").loadFileAsString().trim() == name)
-            ++count;
-
-    return count;
-}
+bool hasTask (pid_t task) { return task > 0 && juce::File ("/proc/self/task/" + juce::String (task)).isDirectory(); }
 } // namespace brunolix::test

@@ -41,11 +41,17 @@ TEST (Vst3Teardown, AnInstanceGoesOnlyOnceThePluginsMessageThreadHasSignalledIts
 // JUCE's millisecond counter counts from boot and wraps every 49.7 days. When the plug-in's last
 // instance goes, its JUCE stops its timer thread, giving it four seconds: a wait that set its deadline
 // as the counter plus four seconds found it passed at once in the last four seconds before the wrap,
-// and killed the thread by force; the killed thread's unwind then often aborted the host. Here the
-// plug-in's clock puts its counter within those seconds just before the host releases the instance.
-// Only the plug-in's own readings move, so the host's JUCE goes on as before.
+// and killed the thread by force; the killed thread's unwind then often aborted the host.
+//
+// Here the plug-in's timer thread is held in the middle of a round, as a long round would keep it,
+// and the plug-in's counter put three seconds short of its wrap; the hold ends once the counter has
+// wrapped. So the stop finds the thread running whenever it looks, and must wait for it across the
+// wrap; a stop that gives up kills a thread that is still there. Only the plug-in's own readings
+// move, so the host's JUCE goes on as before.
 TEST (Vst3Teardown, UnloadingJustBeforeTheCounterWrapsLetsThePluginsTimerThreadStopByItself)
 {
+    using Hold = brunolix::test::ScopedCounterBeforeWrap::Hold;
+
     const auto description = brunolix::test::describeBundle();
     ASSERT_NE (description, nullptr);
 
@@ -57,23 +63,30 @@ TEST (Vst3Teardown, UnloadingJustBeforeTheCounterWrapsLetsThePluginsTimerThreadS
     const auto sharedObjects = brunolix::test::findBundle().findChildFiles (juce::File::findFiles, true, "*.so");
     ASSERT_EQ (sharedObjects.size(), 1);
 
-    // The processor runs a timer, so the plug-in's JUCE has a timer thread of its own to stop.
-    const auto timerThreads = brunolix::test::countThreadsNamed ("JUCE Timer");
-    ASSERT_GE (timerThreads, 1);
+    // Three seconds leave the teardown time to reach the stop before the wrap, and the stop, which
+    // waits four seconds, one more to see the thread go after it.
+    constexpr auto beforeWrap = 3000ms;
+    const brunolix::test::ScopedCounterBeforeWrap counter (sharedObjects.getFirst(), beforeWrap);
+    ASSERT_TRUE (counter.isLoaded()) << "the plug-in's code is not loaded";
+
+    // The processor runs a timer, and the plug-in's JUCE starts the timer thread for it from its own
+    // message thread, a moment after the instance is made; the thread reads the clock on every round.
+    ASSERT_TRUE (brunolix::test::pumpMessagesUntil ([&] { return counter.hold() != Hold::notYet; }, 30000))
+        << "the plug-in's timer thread never read its clock";
+    ASSERT_EQ (counter.hold(), Hold::holding);
     const auto cancelledBefore = brunolix::test::threadsCancelled();
 
-    constexpr auto beforeWrap = 3900ms;
-    const brunolix::test::ScopedCounterBeforeWrap counter (sharedObjects.getFirst(), beforeWrap);
-    ASSERT_TRUE (counter.isMoving()) << "the plug-in's code is not loaded";
-
     instance.reset();
-    const auto teardown = counter.elapsed();
+    const auto holdAfterTeardown = counter.hold();
 
+    EXPECT_EQ (brunolix::test::threadsCancelled(), cancelledBefore)
+        << "the stop gave up before the wrap and killed the plug-in's timer thread by force";
+    EXPECT_EQ (holdAfterTeardown, Hold::endedAtWrap) << "the teardown did not wait for the timer thread across the wrap";
     EXPECT_GT (counter.movedReadings(), 0u) << "the plug-in did not read the moved clock";
-    EXPECT_LT (teardown, beforeWrap) << "the teardown outlasted the seconds before the wrap";
-    EXPECT_EQ (brunolix::test::threadsCancelled(), cancelledBefore) << "a thread was killed by force";
-    EXPECT_TRUE (brunolix::test::pumpMessagesUntil (
-        [&] { return brunolix::test::countThreadsNamed ("JUCE Timer") < timerThreads; }, 2000))
+    EXPECT_EQ (counter.roundsAfterHold(), 0u)
+        << "the timer thread went round again after the wrap, so nothing had asked it to exit before: the "
+           "stop came too late to test its wait";
+    EXPECT_TRUE (brunolix::test::pumpMessagesUntil ([&] { return ! brunolix::test::hasTask (counter.heldTask()); }, 2000))
         << "the plug-in's timer thread is still running";
 }
 } // namespace
