@@ -255,6 +255,20 @@ uint64_t ScopedCounterBeforeWrap::movedReadings() const noexcept { return readin
 
 uint64_t ScopedCounterBeforeWrap::roundsAfterHold() const noexcept { return laterRounds.load(); }
 
+void PrintTo (ScopedCounterBeforeWrap::Hold hold, std::ostream* out)
+{
+    switch (hold)
+    {
+        case Hold::notYet: *out << "not yet"; return;
+        case Hold::holding: *out << "holding"; return;
+        case Hold::endedAtWrap: *out << "ended at the wrap"; return;
+        case Hold::cancelled: *out << "cancelled"; return;
+        case Hold::endedEarly: *out << "ended early"; return;
+    }
+
+    *out << "unknown (" << (int) hold << ")";
+}
+
 uint64_t threadsCancelled() noexcept { return cancellations.load(); }
 
 bool hasTask (pid_t task) { return task > 0 && juce::File ("/proc/self/task/" + juce::String (task)).isDirectory(); }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ostream>
 
 namespace brunolix::test
 {
@@ -61,6 +62,9 @@ public:
 private:
     bool loaded = false;
 };
+
+/** Names the hold's state in a test's failure. */
+void PrintTo (ScopedCounterBeforeWrap::Hold hold, std::ostream* out);
 
 /** How many threads this process has cancelled (how JUCE's Thread::killThread ends a thread by force
     on Linux) since it started. */
