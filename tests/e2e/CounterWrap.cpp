@@ -27,9 +27,9 @@ std::array<CodeRange, 8> movedCode {};
 size_t movedCodeCount = 0;
 std::atomic<bool> watching { false };
 
-// Moves from notYet to holding through catching, while the caught thread writes what it caught.
-// Only the held thread ends a hold at the wrap; only a cancel aimed at it, or the scope's end, ends it
-// otherwise, each by exchanging `holding`, so that one of them ends it.
+// The hold goes from notYet through catching, while the caught thread writes down what it caught, to
+// holding. Three things end it, each by exchanging `holding`, so that only the first does: the held
+// thread itself at the wrap, a cancel aimed at it, and the scope's end.
 constexpr auto catching = Hold (-1);
 std::atomic<Hold> holdNow { Hold::notYet };
 std::atomic<uint32_t> beforeWrapMilliseconds { 0 };

@@ -44,7 +44,7 @@ TEST (Vst3Teardown, AnInstanceGoesOnlyOnceThePluginsMessageThreadHasSignalledIts
 // and killed the thread by force; the killed thread's unwind then often aborted the host.
 //
 // Here the plug-in's timer thread is held in the middle of a round, as a long round would keep it,
-// and the plug-in's counter put three seconds short of its wrap; the hold ends once the counter has
+// and the plug-in's counter put two seconds short of its wrap; the hold ends once the counter has
 // wrapped. So the stop finds the thread running whenever it looks, and must wait for it across the
 // wrap; a stop that gives up kills a thread that is still there. Only the plug-in's own readings
 // move, so the host's JUCE goes on as before.
@@ -63,9 +63,9 @@ TEST (Vst3Teardown, UnloadingJustBeforeTheCounterWrapsLetsThePluginsTimerThreadS
     const auto sharedObjects = brunolix::test::findBundle().findChildFiles (juce::File::findFiles, true, "*.so");
     ASSERT_EQ (sharedObjects.size(), 1);
 
-    // Three seconds leave the teardown time to reach the stop before the wrap, and the stop, which
-    // waits four seconds, one more to see the thread go after it.
-    constexpr auto beforeWrap = 3000ms;
+    // The teardown reaches the stop within milliseconds of the hold, even on a busy machine; two
+    // seconds leave it ample time, and leave the stop, which waits four, two more to see the thread go.
+    constexpr auto beforeWrap = 2000ms;
     const brunolix::test::ScopedCounterBeforeWrap counter (sharedObjects.getFirst(), beforeWrap);
     ASSERT_TRUE (counter.isLoaded()) << "the plug-in's code is not loaded";
 
