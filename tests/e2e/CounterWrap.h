@@ -17,9 +17,10 @@ namespace brunolix::test
 
     The hold begins at the thread's next clock reading (it reads the clock on every round), and ends
     when the object's counter has wrapped. A stop of that thread then finds it running until the wrap:
-    a stop that waits across the wrap gets it back by itself; a stop that gives up before kills it. When
-    a thread cancel aims at the held thread, the thread stays parked for good instead of unwinding
-    through its JUCE, which would abort the process, so that the test lives on to report the cancel.
+    a stop that waits across the wrap sees it end by itself; a stop that gives up before the wrap kills
+    it. When a thread cancel aims at the held thread, the thread stays parked for good instead of
+    unwinding through its JUCE, which would abort the process, so that the test lives on to report the
+    cancel.
 
     Every other reader keeps the real clock: the host's own JUCE, and the C++ runtime, whose timed waits
     the kernel measures against the real clock, even when the moved object asks for them. One at a
