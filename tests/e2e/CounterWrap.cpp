@@ -28,14 +28,13 @@ size_t movedCodeCount = 0;
 std::atomic<bool> watching { false };
 
 // The hold goes from notYet through catching, while the caught thread writes down what it caught, to
-// holding. Three things end it, each by exchanging `holding`, so that only the first does: the held
-// thread itself at the wrap, a cancel aimed at it, and the scope's end.
+// holding. Three things end it, each by an exchange, so that only the first does: the held thread
+// itself at the wrap, a cancel aimed at it, and the scope's end, which may come while it is catching.
 constexpr auto catching = Hold (-1);
 std::atomic<Hold> holdNow { Hold::notYet };
 std::atomic<uint32_t> beforeWrapMilliseconds { 0 };
 std::atomic<pthread_t> heldThread {};
 std::atomic<pid_t> heldTask { 0 };
-thread_local bool isHeldThread = false;
 
 // Written before `moved` is raised.
 std::atomic<uint64_t> offsetMilliseconds { 0 };
@@ -112,7 +111,6 @@ bool holdIfTimerThread()
         return false;
 
     const ScopedNoCancel noCancel;
-    isHeldThread = true;
     heldThread = pthread_self();
     heldTask = gettid();
 
@@ -121,7 +119,10 @@ bool holdIfTimerThread()
     const auto beforeWrap = beforeWrapMilliseconds.load();
     offsetMilliseconds = (uint32_t) (0u - beforeWrap - (uint32_t) start);
     moved.store (true, std::memory_order_release);
-    holdNow.store (Hold::holding, std::memory_order_release);
+
+    // The scope may have ended while this caught the thread.
+    if (expected = catching; ! holdNow.compare_exchange_strong (expected, Hold::holding, std::memory_order_acq_rel))
+        return true;
 
     for (;;)
     {
@@ -189,7 +190,7 @@ extern "C" int clock_gettime (clockid_t clock, timespec* time) noexcept
         time->tv_sec += (time_t) (offset / 1000u) + (time_t) (nanoseconds / 1000000000L);
         time->tv_nsec = nanoseconds % 1000000000L;
 
-        if (! isHeldThread)
+        if (! pthread_equal (pthread_self(), heldThread.load()))
             readings.fetch_add (1, std::memory_order_relaxed);
         else if (! wasHeld && holdNow.load (std::memory_order_relaxed) == Hold::endedAtWrap)
             laterRounds.fetch_add (1, std::memory_order_relaxed);
@@ -226,6 +227,7 @@ ScopedCounterBeforeWrap::ScopedCounterBeforeWrap (const juce::File& sharedObject
 
     beforeWrapMilliseconds = (uint32_t) beforeWrap.count();
     holdNow = Hold::notYet;
+    heldThread = pthread_t {};
     readings = 0;
     laterRounds = 0;
     watching.store (true, std::memory_order_release);
@@ -234,10 +236,10 @@ ScopedCounterBeforeWrap::ScopedCounterBeforeWrap (const juce::File& sharedObject
 
 ScopedCounterBeforeWrap::~ScopedCounterBeforeWrap()
 {
-    auto expected = Hold::notYet;
-
-    if (! holdNow.compare_exchange_strong (expected, Hold::endedEarly))
-        ends (Hold::endedEarly);
+    // Whatever has not ended yet ends here.
+    for (auto now = holdNow.load(); now == Hold::notYet || now == catching || now == Hold::holding;)
+        if (holdNow.compare_exchange_weak (now, Hold::endedEarly))
+            break;
 
     moved = false;
     watching = false;
