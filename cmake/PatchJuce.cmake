@@ -31,6 +31,28 @@
 #   the plug-in's last instance goes, then took the host down with it. The wait now measures the time
 #   elapsed since it began, which is right at any counter value.
 #
+# juce-7.0.5-lv2-every-host.patch: JUCE's LV2 client, so that every LV2 host loads the plug-in, shows
+#   its true values and saves them exactly:
+#   - Every parameter is an input control port, the one form of parameter that every host knows
+#     (JUCE offered them as patch properties alone, which hosts that know only ports, Audacity among
+#     them, could neither set, save nor automate). The processor's bypass parameter is the port
+#     designated lv2:enabled, so the host's bypass is the plug-in's crossfading one and appears once;
+#     the client no longer sets the bypass from that port in every block, undoing a host's change and
+#     reporting it back each time. A port's value is applied when the host moves it; one out of range
+#     is clamped, one that is not a number ignored. The plug-in's window tells the host of each value
+#     that changed inside the plug-in (the window itself, the A/B slots, a preset, a restored state),
+#     once, through the UI's write function, and of its gestures through ui:touch where offered.
+#   - A host need not offer bufs:boundedBlockLength: a block longer than the prepared length goes
+#     through in pieces, and the host's options are read in any integer size (Audacity writes its block
+#     lengths as 8-byte atom:Int, which JUCE refused, and with it the plug-in).
+#   - The state string is checked before it is decoded: bytes that are not its characters, and a byte
+#     count larger than its characters carry (which made the decoder ask for up to 4 GiB), are refused.
+#   - A host that offers no instance access or no parent window gets no window, and no assertion.
+#   - The Turtle files say what is true: no presets for a single program, the maker's homepage and
+#     e-mail only where they exist (an empty one read as the address of the file), a doap:Project with
+#     the plug-in class that its VST3 category names, port groups on ports only, choices' scale points
+#     at their indices, and the UI's features and extension data each where they belong.
+#
 # Configuring stops here on a JUCE of another version than the patches are made for, and when a patch
 # does not apply exactly, in order, so that no fix is ever dropped without anyone noticing; a patch
 # whose fix JUCE already carries (it applies reversed) is named as the one to drop.
@@ -47,7 +69,8 @@ set(BRUNOLIX_JUCE_PATCH_TABLE
     juce-7.0.5-vst3-state-trailer.patch              juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
     juce-7.0.5-vst3-bus-mapping-by-reference.patch   juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
     juce-7.0.5-message-manager-lock.patch            juce_events/juce_events.cpp
-    juce-7.0.5-thread-wait-across-counter-wrap.patch juce_core/juce_core.cpp)
+    juce-7.0.5-thread-wait-across-counter-wrap.patch juce_core/juce_core.cpp
+    juce-7.0.5-lv2-every-host.patch                  juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp)
 
 set(BRUNOLIX_JUCE_PATCH_FOLDER ${CMAKE_CURRENT_LIST_DIR}/patches)
 
