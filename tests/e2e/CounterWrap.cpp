@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -35,10 +36,19 @@ std::atomic<Hold> holdNow { Hold::notYet };
 std::atomic<uint32_t> beforeWrapMilliseconds { 0 };
 std::atomic<pthread_t> heldThread {};
 std::atomic<pid_t> heldTask { 0 };
+std::atomic<pthread_t> tearingDownThread {};
 
-// Written before `moved` is raised.
-std::atomic<uint64_t> offsetMilliseconds { 0 };
+// The moved clock and the wrap, in nanoseconds, and the real clock at the tearing-down thread's last
+// reading; written before `moved` is raised.
+std::atomic<int64_t> movedNow { 0 };
+std::atomic<int64_t> wrapAt { 0 };
+std::atomic<int64_t> lastDriven { 0 };
 std::atomic<bool> moved { false };
+
+constexpr int64_t nanosecondsPerMillisecond = 1000000;
+constexpr int64_t nanosecondsPerSecond = 1000000000;
+constexpr int64_t counterSpanMilliseconds = int64_t (1) << 32;
+constexpr int64_t maxStep = 50 * nanosecondsPerMillisecond;
 
 std::atomic<uint64_t> readings { 0 };
 std::atomic<uint64_t> laterRounds { 0 };
@@ -50,11 +60,23 @@ int realClock (clockid_t clock, timespec* time)
     return passOn (clock, time);
 }
 
-uint64_t realMilliseconds()
+int64_t nanosecondsOf (const timespec& time) { return (int64_t) time.tv_sec * nanosecondsPerSecond + time.tv_nsec; }
+
+int64_t realNanoseconds()
 {
     timespec now {};
     realClock (CLOCK_MONOTONIC, &now);
-    return (uint64_t) now.tv_sec * 1000u + (uint64_t) now.tv_nsec / 1000000u;
+    return nanosecondsOf (now);
+}
+
+// Only the tearing-down thread moves the clock on, by the real time since its last reading but never
+// more than maxStep: however long the teardown takes to come, the counter reaches the wrap through the
+// stop's own wait, which reads it every few milliseconds, and the stop sees real time pass from there.
+int64_t driveClock (const timespec& real)
+{
+    const auto realNow = nanosecondsOf (real);
+    const auto step = std::clamp (realNow - lastDriven.exchange (realNow), int64_t (0), maxStep);
+    return movedNow.fetch_add (step) + step;
 }
 
 bool isMovedCode (const void* address)
@@ -114,10 +136,15 @@ bool holdIfTimerThread()
     heldThread = pthread_self();
     heldTask = gettid();
 
-    // JUCE's counter is the clock's milliseconds in 32 bits; the offset puts it beforeWrap short of 2^32.
-    const auto start = realMilliseconds();
-    const auto beforeWrap = beforeWrapMilliseconds.load();
-    offsetMilliseconds = (uint32_t) (0u - beforeWrap - (uint32_t) start);
+    // JUCE's counter is the clock's milliseconds in 32 bits: the moved clock starts beforeWrap short of
+    // the first wrap of that counter not behind the real clock, so that it never runs backwards.
+    const auto start = realNanoseconds();
+    const auto beforeWrap = (int64_t) beforeWrapMilliseconds.load();
+    const auto wrap = (start / nanosecondsPerMillisecond + beforeWrap + counterSpanMilliseconds - 1)
+                      / counterSpanMilliseconds * counterSpanMilliseconds;
+    movedNow = (wrap - beforeWrap) * nanosecondsPerMillisecond;
+    wrapAt = wrap * nanosecondsPerMillisecond;
+    lastDriven = start;
     moved.store (true, std::memory_order_release);
 
     // The scope may have ended while this caught the thread.
@@ -137,7 +164,7 @@ bool holdIfTimerThread()
         if (now != Hold::holding)
             return true;
 
-        if (realMilliseconds() >= start + beforeWrap && ends (Hold::endedAtWrap))
+        if (movedNow.load() >= wrapAt.load() && ends (Hold::endedAtWrap))
             return true;
 
         sleepFor (1);
@@ -185,10 +212,10 @@ extern "C" int clock_gettime (clockid_t clock, timespec* time) noexcept
 
     if (result == 0 && moved.load (std::memory_order_acquire))
     {
-        const auto offset = offsetMilliseconds.load (std::memory_order_relaxed);
-        auto nanoseconds = (long) time->tv_nsec + (long) (offset % 1000u) * 1000000L;
-        time->tv_sec += (time_t) (offset / 1000u) + (time_t) (nanoseconds / 1000000000L);
-        time->tv_nsec = nanoseconds % 1000000000L;
+        const auto tearingDown = pthread_equal (pthread_self(), tearingDownThread.load());
+        const auto now = tearingDown ? driveClock (*time) : movedNow.load();
+        time->tv_sec = (time_t) (now / nanosecondsPerSecond);
+        time->tv_nsec = (long) (now % nanosecondsPerSecond);
 
         if (! pthread_equal (pthread_self(), heldThread.load()))
             readings.fetch_add (1, std::memory_order_relaxed);
@@ -214,8 +241,22 @@ namespace brunolix::test
 {
 ScopedCounterBeforeWrap::ScopedCounterBeforeWrap (const juce::File& sharedObject, std::chrono::milliseconds beforeWrap)
 {
-    struct stat target = {};
+    // Nothing carries over from an earlier scope in this process.
+    movedCode = {};
     movedCodeCount = 0;
+    holdNow = Hold::notYet;
+    beforeWrapMilliseconds = (uint32_t) beforeWrap.count();
+    heldThread = pthread_t {};
+    ::heldTask = 0;
+    tearingDownThread = pthread_self();
+    moved = false;
+    movedNow = 0;
+    wrapAt = 0;
+    lastDriven = 0;
+    readings = 0;
+    laterRounds = 0;
+
+    struct stat target = {};
 
     if (stat (sharedObject.getFullPathName().toRawUTF8(), &target) != 0)
         return;
@@ -225,11 +266,6 @@ ScopedCounterBeforeWrap::ScopedCounterBeforeWrap (const juce::File& sharedObject
     if (movedCodeCount == 0)
         return;
 
-    beforeWrapMilliseconds = (uint32_t) beforeWrap.count();
-    holdNow = Hold::notYet;
-    heldThread = pthread_t {};
-    readings = 0;
-    laterRounds = 0;
     watching.store (true, std::memory_order_release);
     loaded = true;
 }

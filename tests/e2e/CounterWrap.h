@@ -13,21 +13,28 @@ namespace brunolix::test
 /** Holds the timer thread of one loaded shared object (its JUCE's "JUCE Timer") in the middle of a
     round, and moves that object's monotonic clock so that its JUCE millisecond counter (the clock's
     milliseconds in 32 bits; it counts from boot and wraps every 49.7 days) reads `beforeWrap` short of
-    its wrap when the hold begins, and runs on from there across the wrap.
+    its wrap when the hold begins.
+
+    There the moved clock stands until the thread that made this, which is to tear the object down,
+    reads it: each of that thread's readings moves it on by the real time since its last one, at most
+    50 ms. So a pause before the teardown moves it one step, and the counter reaches the wrap only
+    through the teardown's own waits, which read it every few milliseconds; in JUCE, the thread that
+    lets go of the object's last JUCE initialiser stops the timer thread and waits for it there.
 
     The hold begins at the thread's next clock reading (it reads the clock on every round), and ends
-    when the object's counter has wrapped. A stop of that thread then finds it running until the wrap:
-    a stop that waits across the wrap sees it end by itself; a stop that gives up before the wrap kills
-    it. When a thread cancel aims at the held thread, the thread stays parked for good instead of
-    unwinding through its JUCE, which would abort the process, so that the test lives on to report the
-    cancel.
+    once the tearing-down thread has read a counter past the wrap. A stop of the held thread then finds
+    it running until the wrap: a stop that waits across the wrap sees it end by itself; a stop that gives
+    up before the wrap kills it. When a thread cancel aims at the held thread, the thread stays parked
+    for good instead of unwinding through its JUCE, which would abort the process, so that the test
+    lives on to report the cancel.
 
-    Every other reader keeps the real clock: the host's own JUCE, and the C++ runtime, whose timed waits
-    the kernel measures against the real clock, even when the moved object asks for them. One at a
-    time. */
+    The object's other threads read the moved clock where it stands. Every other reader keeps the real
+    clock: the host's own JUCE, and the C++ runtime, whose timed waits the kernel measures against the
+    real clock, even when the moved object asks for them. One at a time. */
 class ScopedCounterBeforeWrap
 {
 public:
+    /** Made on the thread that will tear the object down. */
     ScopedCounterBeforeWrap (const juce::File& sharedObject, std::chrono::milliseconds beforeWrap);
 
     /** Lets a held thread go on (unless a cancel aimed at it), and stops moving the clock. */

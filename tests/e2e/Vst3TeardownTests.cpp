@@ -44,10 +44,12 @@ TEST (Vst3Teardown, AnInstanceGoesOnlyOnceThePluginsMessageThreadHasSignalledIts
 // and killed the thread by force; the killed thread's unwind then often aborted the host.
 //
 // Here the plug-in's timer thread is held in the middle of a round, as a long round would keep it,
-// and the plug-in's counter put two seconds short of its wrap; the hold ends once the counter has
-// wrapped. So the stop finds the thread running whenever it looks, and must wait for it across the
-// wrap; a stop that gives up kills a thread that is still there. Only the plug-in's own readings
-// move, so the host's JUCE goes on as before.
+// and the plug-in's counter put two seconds short of its wrap, where it stays until the teardown reads
+// it: only the readings of the thread that tears down move it on, so it wraps within the stop's own
+// wait, however long the teardown takes to come. The hold ends once the counter has wrapped. So the
+// stop finds the thread running whenever it looks, and must wait for it across the wrap; a stop that
+// gives up kills a thread that is still there. Only the plug-in's own readings move, so the host's
+// JUCE goes on as before.
 TEST (Vst3Teardown, UnloadingJustBeforeTheCounterWrapsLetsThePluginsTimerThreadStopByItself)
 {
     using Hold = brunolix::test::ScopedCounterBeforeWrap::Hold;
@@ -63,8 +65,10 @@ TEST (Vst3Teardown, UnloadingJustBeforeTheCounterWrapsLetsThePluginsTimerThreadS
     const auto sharedObjects = brunolix::test::findBundle().findChildFiles (juce::File::findFiles, true, "*.so");
     ASSERT_EQ (sharedObjects.size(), 1);
 
-    // The teardown reaches the stop within milliseconds of the hold, even on a busy machine; two
-    // seconds leave it ample time, and leave the stop, which waits four, two more to see the thread go.
+    // On its way to the timer thread's stop, the teardown reads the plug-in's counter only now and then
+    // (once, as it stops the plug-in's message thread), so the stop begins a few steps of the clock at
+    // most past the hold's start. Two seconds short of the wrap leave the stop, which waits four, two more to see the thread
+    // go once the wrap has let it.
     constexpr auto beforeWrap = 2000ms;
     const brunolix::test::ScopedCounterBeforeWrap counter (sharedObjects.getFirst(), beforeWrap);
     ASSERT_TRUE (counter.isLoaded()) << "the plug-in's code is not loaded";
