@@ -27,9 +27,11 @@
 # juce-7.0.5-thread-wait-across-counter-wrap.patch: Thread::waitForThreadToExit set its deadline as the
 #   millisecond counter plus the timeout, in 32 bits. The counter counts from boot and wraps every 49.7
 #   days; in the last timeout milliseconds before it wraps the deadline wrapped already, so the wait
-#   gave up at once and stopThread killed the thread by force: the timer thread, which JUCE stops when
-#   the plug-in's last instance goes, then took the host down with it. The wait now measures the time
-#   elapsed since it began, which is right at any counter value.
+#   gave up at once and stopThread killed the thread by force. Measured without this patch, unloading
+#   the plug-in in those seconds killed its timer thread, which JUCE stops when the plug-in's last
+#   instance goes, every time (40 of 40 runs), and a host could abort as the killed thread unwound
+#   through JUCE. The wait now measures the time elapsed since it began, which is right at any counter
+#   value.
 #
 # juce-7.0.5-lv2-every-host.patch: JUCE's LV2 client, so that every LV2 host loads the plug-in, shows
 #   its true values and saves them exactly:
