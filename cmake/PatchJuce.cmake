@@ -50,6 +50,9 @@
 #   - The state string is checked before it is decoded: bytes that are not its characters, and a byte
 #     count larger than its characters carry (which made the decoder ask for up to 4 GiB), are refused.
 #   - A host that offers no instance access or no parent window gets no window, and no assertion.
+#   - An instance lets its processor go under JUCE's message-manager lock, as the VST3 wrapper does: the
+#     host may free it on its own thread while JUCE's plug-in message thread delivers the processor's
+#     timer messages, and ThreadSanitizer saw the two meet.
 #   - The Turtle files say what is true: no presets for a single program, the maker's homepage and
 #     e-mail only where they exist (an empty one read as the address of the file), a doap:Project with
 #     the plug-in class that its VST3 category names, port groups on ports only, choices' scale points
