@@ -40,10 +40,13 @@
 #     them, could neither set, save nor automate). The processor's bypass parameter is the port
 #     designated lv2:enabled, so the host's bypass is the plug-in's crossfading one and appears once;
 #     the client no longer sets the bypass from that port in every block, undoing a host's change and
-#     reporting it back each time. A port's value is applied when the host moves it; one out of range
-#     is clamped, one that is not a number ignored. The plug-in's window tells the host of each value
-#     that changed inside the plug-in (the window itself, the A/B slots, a preset, a restored state),
-#     once, through the UI's write function, and of its gestures through ui:touch where offered.
+#     reporting it back each time. A port's value is applied when the host moves it (in run(), and in
+#     the window's port events, so that the window follows the host while no audio runs); one out of
+#     range is clamped, one that is not a number ignored. The plug-in's window tells the host of each
+#     value that changed inside the plug-in (the window itself, the A/B slots, a preset, a restored
+#     state), once, through the UI's write function, and of its gestures through ui:touch where
+#     offered. An activation starts the processor at the host's values, as a VST3 host's does, rather
+#     than gliding to them from the values it was made with during the first blocks.
 #   - A host need not offer bufs:boundedBlockLength: a block longer than the prepared length goes
 #     through in pieces, and the host's options are read in any integer size (Audacity writes its block
 #     lengths as 8-byte atom:Int, which JUCE refused, and with it the plug-in).
