@@ -10,6 +10,8 @@
 #include <cstring>
 #include <csignal>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -107,6 +109,28 @@ pid_t spawn (const std::vector<std::string>& arguments, const std::map<std::stri
 }
 
 std::atomic<int> serverCount { 0 };
+
+/*  JACK keeps its servers' table (at most 8 servers), sockets and shared memory in /dev/shm, which every
+    process on the machine shares: servers of other programs count against the table, and a server
+    that dies under its clients can keep its place there. So this process, and the servers and apps
+    it starts, get a /dev/shm of their own, which goes with them. That takes root, as CI and the
+    tests' usual account have; elsewhere the shared one serves, and a busy machine may fill it. */
+struct PrivateSharedMemoryFolder
+{
+    PrivateSharedMemoryFolder()
+    {
+        if (::geteuid() != 0 || ::unshare (CLONE_NEWNS) != 0)
+            return;
+
+        // Nothing mounted here may reach the rest of the machine.
+        if (::mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return;
+
+        ::mount ("brunolix-test-shm", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777");
+    }
+};
+
+const PrivateSharedMemoryFolder privateSharedMemory;
 } // namespace
 
 bool waitUntil (const std::function<bool()>& condition, std::chrono::milliseconds bound)
@@ -431,6 +455,30 @@ std::pair<int, int> sizeOf (unsigned long window)
         return { 0, 0 };
 
     return { attributes.width, attributes.height };
+}
+
+bool hasLightPixels (unsigned long window, int x, int y, int width, int height)
+{
+    auto* d = display();
+    auto* image = XGetImage (d, window, x, y, (unsigned int) width, (unsigned int) height, AllPlanes, ZPixmap);
+
+    if (image == nullptr)
+        return false;
+
+    constexpr unsigned long lightLevel = 0xc8;
+    bool light = false;
+
+    for (int row = 0; row < height && ! light; ++row)
+    {
+        for (int column = 0; column < width && ! light; ++column)
+        {
+            const auto pixel = XGetPixel (image, column, row);
+            light = ((pixel >> 16) & 0xff) > lightLevel && ((pixel >> 8) & 0xff) > lightLevel && (pixel & 0xff) > lightLevel;
+        }
+    }
+
+    XDestroyImage (image);
+    return light;
 }
 
 void typeKey (const char* keySymbolName)

@@ -108,6 +108,9 @@ unsigned long waitForAppWindow();
 bool waitUntilFocused (unsigned long window);
 /** The inside size of the window (JUCE's title bar, the notice band and the plug-in's editor). */
 std::pair<int, int> sizeOf (unsigned long window);
+/** Whether any pixel in the rectangle (in the window's coordinates) is light: the text of a selected
+    slot button, in the plug-in's palette. */
+bool hasLightPixels (unsigned long window, int x, int y, int width, int height);
 /** Presses and releases a key through XTest, as a user would. */
 void typeKey (const char* keySymbolName);
 /** Asks the window to close, as the window manager's close button does. */

@@ -27,6 +27,12 @@ constexpr int titleBarHeight = 26;
 constexpr int borderWidth = 1;
 constexpr int noticeRowHeight = 40;
 
+// The plug-in's A and B buttons (editor/EditorLayout.h): the live slot's letter is drawn light.
+const juce::Rectangle<int> slotButtons[] { { 382, 15, 34, 34 }, { 422, 15, 34, 34 } };
+// Long enough for a loaded machine to handle a key; short enough that a key that never arrives fails
+// the case soon.
+constexpr auto keyBound = std::chrono::seconds (20);
+
 constexpr const char* mutedNotice = "untick \"Mute audio input\"";
 constexpr const char* noDeviceNotice = "No audio device is open";
 constexpr const char* jackStoppedNotice = "The JACK server has stopped";
@@ -210,6 +216,37 @@ unsigned long waitForWindow (AppProcess& app)
     return window;
 }
 
+/** Waits until the window shows the slot live: its button's letter light, the other's dark. The
+    editor sits at the bottom of the window, inside its border. */
+bool waitUntilSlotShown (unsigned long window, int slot, std::chrono::milliseconds bound = waitBound)
+{
+    return waitUntil (
+        [&] {
+            const auto editorTop = window::sizeOf (window).second - borderWidth - editorHeight;
+
+            for (int button = 0; button < 2; ++button)
+            {
+                const auto box = slotButtons[button].translated (borderWidth, editorTop);
+
+                if (window::hasLightPixels (window, box.getX(), box.getY(), box.getWidth(), box.getHeight())
+                    != (button == slot))
+                    return false;
+            }
+
+            return true;
+        },
+        bound);
+}
+
+/** Presses A on the keyboard as soon as the window has the keys, and waits until the B slot shows. */
+void chooseSlotBByKey (unsigned long window)
+{
+    ASSERT_TRUE (window::waitUntilFocused (window));
+    ASSERT_TRUE (waitUntilSlotShown (window, 0)) << "the editor never showed slot A";
+    window::typeKey ("a");
+    EXPECT_TRUE (waitUntilSlotShown (window, 1, keyBound)) << "the A key did not switch to slot B";
+}
+
 /** Ends the app with SIGTERM, as a log-out does, and expects it to end cleanly. */
 void quit (AppProcess& app, int signalNumber = SIGTERM)
 {
@@ -358,11 +395,8 @@ TEST (UnderWindowManager, AppWithNoAudioDeviceSaysSoAndItsWindowWorks)
 {
     AppHome home;
     AppProcess app (home, environmentFor (nullptr, alsaWithoutDevices()));
-    const auto window = waitForWindow (app);
-    ASSERT_TRUE (window::waitUntilFocused (window));
-    window::typeKey ("a");
+    chooseSlotBByKey (waitForWindow (app));
     EXPECT_TRUE (app.waitForOutput (noDeviceNotice)) << app.output();
-    // The key is handled by the time the save reads the state: the signal's byte queues behind it.
     quit (app);
 
     EXPECT_EQ (liveSlotOf (savedSettings (home)["filterState"]), 1);
@@ -402,9 +436,7 @@ TEST (UnderWindowManager, AppKeysWorkFromTheFirstMoment)
     ASSERT_TRUE (server.isUp());
     AppHome home;
     AppProcess app (home, environmentFor (&server, alsaWithoutDevices()));
-    const auto window = waitForWindow (app);
-    ASSERT_TRUE (window::waitUntilFocused (window));
-    window::typeKey ("a");
+    chooseSlotBByKey (waitForWindow (app));
     quit (app);
 
     EXPECT_EQ (liveSlotOf (savedSettings (home)["filterState"]), 1);
@@ -434,8 +466,7 @@ TEST_P (UnderWindowManager, AppSavesItsStateAndAudioSettingsOnEveryWayOut)
     {
         AppProcess app (home, environmentFor (nullptr, alsaWithoutDevices()));
         const auto window = waitForWindow (app);
-        ASSERT_TRUE (window::waitUntilFocused (window));
-        window::typeKey ("a");
+        chooseSlotBByKey (window);
 
         if (GetParam().signalNumber == 0)
         {
