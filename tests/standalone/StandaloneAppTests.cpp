@@ -29,9 +29,9 @@ constexpr int noticeRowHeight = 40;
 
 // The plug-in's A and B buttons (editor/EditorLayout.h): the live slot's letter is drawn light.
 const juce::Rectangle<int> slotButtons[] { { 382, 15, 34, 34 }, { 422, 15, 34, 34 } };
-// Long enough for a loaded machine to handle a key; short enough that a key that never arrives fails
-// the case soon.
-constexpr auto keyBound = std::chrono::seconds (20);
+// What the app does at once (a key, a notice) comes within this on a loaded machine; a fault that
+// keeps it from coming fails the case this soon.
+constexpr auto promptBound = std::chrono::seconds (20);
 
 constexpr const char* mutedNotice = "untick \"Mute audio input\"";
 constexpr const char* noDeviceNotice = "No audio device is open";
@@ -244,7 +244,7 @@ void chooseSlotBByKey (unsigned long window)
     ASSERT_TRUE (window::waitUntilFocused (window));
     ASSERT_TRUE (waitUntilSlotShown (window, 0)) << "the editor never showed slot A";
     window::typeKey ("a");
-    EXPECT_TRUE (waitUntilSlotShown (window, 1, keyBound)) << "the A key did not switch to slot B";
+    EXPECT_TRUE (waitUntilSlotShown (window, 1, promptBound)) << "the A key did not switch to slot B";
 }
 
 /** Ends the app with SIGTERM, as a log-out does, and expects it to end cleanly. */
@@ -396,7 +396,7 @@ TEST (UnderWindowManager, AppWithNoAudioDeviceSaysSoAndItsWindowWorks)
     AppHome home;
     AppProcess app (home, environmentFor (nullptr, alsaWithoutDevices()));
     chooseSlotBByKey (waitForWindow (app));
-    EXPECT_TRUE (app.waitForOutput (noDeviceNotice)) << app.output();
+    EXPECT_TRUE (app.waitForOutput (noDeviceNotice, promptBound)) << app.output();
     quit (app);
 
     EXPECT_EQ (liveSlotOf (savedSettings (home)["filterState"]), 1);
@@ -421,7 +421,7 @@ TEST (StandaloneApp, SaysSoWhenTheJackServerStops)
     ASSERT_TRUE (jackHasPort (*server, "BRUNOLIX:out_1")) << app.output();
 
     server->stop();
-    EXPECT_TRUE (app.waitForOutput (jackStoppedNotice)) << app.output();
+    EXPECT_TRUE (app.waitForOutput (jackStoppedNotice, promptBound)) << app.output();
     EXPECT_TRUE (app.isRunning());
     quit (app);
     EXPECT_EQ (liveSlotOf (savedSettings (home)["filterState"]), 0);
@@ -548,7 +548,7 @@ TEST_P (StandaloneAppDamagedSettings, StartsFromDefaultsAndKeepsTheFileAside)
 
     AppProcess app (home, environmentFor (nullptr, alsaWithoutDevices()));
     waitForWindow (app);
-    EXPECT_TRUE (app.waitForOutput (damagedNotice)) << app.output();
+    EXPECT_TRUE (app.waitForOutput (damagedNotice, promptBound)) << app.output();
     quit (app);
 
     const auto aside = home.configFolder().getChildFile ("BRUNOLIX.settings.damaged");
@@ -603,7 +603,7 @@ TEST (StandaloneApp, ReadOnlySettingsFolderRunsAndSaysSo)
 
     AppProcess app (home, environmentFor (nullptr, alsaWithoutDevices()));
     waitForWindow (app);
-    EXPECT_TRUE (app.waitForOutput (readOnlyNotice)) << app.output();
+    EXPECT_TRUE (app.waitForOutput (readOnlyNotice, promptBound)) << app.output();
     quit (app);
     EXPECT_EQ (home.settingsFile().loadFileAsString(), good);
 }
