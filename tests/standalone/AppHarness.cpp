@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -81,6 +82,9 @@ pid_t spawn (const std::vector<std::string>& arguments, const std::map<std::stri
 
     if (pid == 0)
     {
+        // A test that ends early, killed or crashed, takes what it started with it.
+        ::prctl (PR_SET_PDEATHSIG, SIGKILL);
+
         const auto fd = ::open (logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
 
         if (fd >= 0)

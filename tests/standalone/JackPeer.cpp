@@ -2,6 +2,9 @@
 
 #include "tests/standalone/AppHarness.h"
 
+#include <cerrno>
+#include <utility>
+
 namespace brunolix::test::app
 {
 namespace
@@ -61,27 +64,23 @@ bool JackPeer::connectToApp()
     if (! isConnected())
         return false;
 
-    const auto portsUp = waitUntil ([this] {
-        for (const auto* name : { appInputs[0], appInputs[1], appOutputs[0], appOutputs[1] })
-            if (jack_port_by_name (feeder, name) == nullptr)
-                return false;
+    // The app registers its ports before it activates its client, and JACK connects only active
+    // clients' ports: so each connection is tried until it stands.
+    return waitUntil ([this] {
+        bool connected = true;
 
-        return true;
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            for (const auto& [from, to] : { std::pair { jack_port_name (feedPorts[channel]), appInputs[channel] },
+                                            std::pair { appOutputs[channel], jack_port_name (recordPorts[channel]) } })
+            {
+                const auto result = jack_connect (feeder, from, to);
+                connected = connected && (result == 0 || result == EEXIST);
+            }
+        }
+
+        return connected;
     });
-
-    if (! portsUp)
-        return false;
-
-    bool connected = true;
-
-    for (int channel = 0; channel < 2; ++channel)
-    {
-        connected = jack_connect (feeder, jack_port_name (feedPorts[channel]), appInputs[channel]) == 0 && connected;
-        connected = jack_connect (recorder, appOutputs[channel], jack_port_name (recordPorts[channel])) == 0
-                    && connected;
-    }
-
-    return connected;
 }
 
 bool JackPeer::waitUntilRecorded()

@@ -276,10 +276,10 @@ TEST (StandaloneApp, PlaysThePluginsRenderOnJackAt64Samples)
 
     const auto signal = testSignal (server.getSampleRate() / 2, server.getSampleRate());
     constexpr int maxLag = 1024;
+    // Made after the app, so that its clients leave the server before the app does.
+    AppProcess app (home, environmentFor (&server, alsaWithoutDevices()));
     JackPeer peer (server.getName(), signal, signal.getNumSamples() + maxLag);
     ASSERT_TRUE (peer.isConnected());
-
-    AppProcess app (home, environmentFor (&server, alsaWithoutDevices()));
     ASSERT_TRUE (peer.connectToApp()) << app.output();
     // The app plays silence for a second of JACK's frames before the signal comes, by which time its
     // restored values have settled, as the reference's have after its own silence.
@@ -303,10 +303,9 @@ TEST (StandaloneApp, StartsMutedAndSaysHowToUnmute)
     ASSERT_TRUE (server.isUp());
     AppHome home;
     const auto signal = testSignal (server.getSampleRate() / 4, server.getSampleRate());
+    AppProcess app (home, environmentFor (&server, alsaWithoutDevices()));
     JackPeer peer (server.getName(), signal, signal.getNumSamples());
     ASSERT_TRUE (peer.isConnected());
-
-    AppProcess app (home, environmentFor (&server, alsaWithoutDevices()));
     ASSERT_TRUE (peer.connectToApp()) << app.output();
     peer.start();
     ASSERT_TRUE (peer.waitUntilRecorded());
