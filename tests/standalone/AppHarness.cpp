@@ -461,6 +461,20 @@ std::pair<int, int> sizeOf (unsigned long window)
     return { attributes.width, attributes.height };
 }
 
+bool isOnScreen (unsigned long window)
+{
+    auto* d = display();
+    int x = 0, y = 0;
+    Window child = 0;
+
+    if (d == nullptr || ! XTranslateCoordinates (d, window, DefaultRootWindow (d), 0, 0, &x, &y, &child))
+        return false;
+
+    const auto [width, height] = sizeOf (window);
+    const auto screen = DefaultScreen (d);
+    return x >= 0 && y >= 0 && x + width <= DisplayWidth (d, screen) && y + height <= DisplayHeight (d, screen);
+}
+
 bool hasLightPixels (unsigned long window, int x, int y, int width, int height)
 {
     auto* d = display();

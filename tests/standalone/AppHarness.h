@@ -108,6 +108,8 @@ unsigned long waitForAppWindow();
 bool waitUntilFocused (unsigned long window);
 /** The inside size of the window (JUCE's title bar, the notice band and the plug-in's editor). */
 std::pair<int, int> sizeOf (unsigned long window);
+/** Whether the whole window lies on the screen. */
+bool isOnScreen (unsigned long window);
 /** Whether any pixel in the rectangle (in the window's coordinates) is light: the text of a selected
     slot button, in the plug-in's palette. */
 bool hasLightPixels (unsigned long window, int x, int y, int width, int height);

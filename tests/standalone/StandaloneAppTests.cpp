@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/CaseNames.h"
+#include "editor/EditorLayout.h"
 #include "engine/PresetManager.h"
 #include "engine/RuvellesBrunolixAudioProcessor.h"
 #include "tests/engine/NonRegularPresetFiles.h"
@@ -27,8 +28,8 @@ constexpr int titleBarHeight = 26;
 constexpr int borderWidth = 1;
 constexpr int noticeRowHeight = 40;
 
-// The plug-in's A and B buttons (editor/EditorLayout.h): the live slot's letter is drawn light.
-const juce::Rectangle<int> slotButtons[] { { 382, 15, 34, 34 }, { 422, 15, 34, 34 } };
+// The plug-in's A and B buttons: the live slot's letter is drawn light.
+const juce::Rectangle<int> slotButtons[] { EditorLayout::slotA.toRectangle(), EditorLayout::slotB.toRectangle() };
 // What the app does at once (a key, a notice) comes within this on a loaded machine; a fault that
 // keeps it from coming fails the case this soon.
 constexpr auto promptBound = std::chrono::seconds (20);
@@ -66,8 +67,10 @@ std::map<std::string, std::string> environmentFor (const JackServer* server, con
     return { { "JACK_DEFAULT_SERVER",
                server != nullptr ? server->getName() : "brunolix-no-server-" + std::to_string (::getpid()) },
              { "ALSA_CONFIG_PATH", alsa.getFullPathName().toStdString() },
-             // The checking build's app may be started with a preloaded library ahead of its sanitizer.
-             { "ASAN_OPTIONS", "detect_leaks=0:verify_asan_link_order=0" } };
+             // The checking build's app runs with the tests' own sanitizer options, and may be started
+             // with a preloaded library ahead of its sanitizer.
+             { "ASAN_OPTIONS", juce::SystemStats::getEnvironmentVariable ("ASAN_OPTIONS", {}).toStdString()
+                                   + ":verify_asan_link_order=0" } };
 }
 
 bool jackHasPort (const JackServer& server, const char* port)
@@ -253,6 +256,8 @@ void quit (AppProcess& app, int signalNumber = SIGTERM)
     app.signal (signalNumber);
     const auto status = app.waitForExit();
     EXPECT_TRUE (exitedCleanly (status)) << describeStatus (status) << "; the app said:\n" << app.output();
+    // In the checking build an assertion only logs; here it fails the case.
+    EXPECT_FALSE (app.output().contains ("JUCE Assertion failure")) << app.output();
 }
 
 std::map<juce::String, juce::String> savedSettings (const AppHome& home)
@@ -427,15 +432,21 @@ TEST (StandaloneApp, SaysSoWhenTheJackServerStops)
 }
 
 //==============================================================================
-// The keys go to the plug-in's editor from the moment the window has them, with no click first: the
-// A key chooses the B slot.
-TEST (UnderWindowManager, AppKeysWorkFromTheFirstMoment)
+// Under a window manager the window opens whole, on the screen: the plug-in's editor below the notice
+// band, in JUCE's title bar and border. Its keys go to the editor from the moment the window has them,
+// with no click first: the A key chooses the B slot.
+TEST (UnderWindowManager, AppOpensWholeAndItsKeysWorkFromTheFirstMoment)
 {
     JackServer server (256);
     ASSERT_TRUE (server.isUp());
     AppHome home;
     AppProcess app (home, environmentFor (&server, alsaWithoutDevices()));
-    chooseSlotBByKey (waitForWindow (app));
+    const auto window = waitForWindow (app);
+    EXPECT_EQ (window::sizeOf (window),
+               std::make_pair (editorWidth + 2 * borderWidth,
+                               titleBarHeight + noticeRowHeight + editorHeight + 2 * borderWidth));
+    EXPECT_TRUE (window::isOnScreen (window));
+    chooseSlotBByKey (window);
     quit (app);
 
     EXPECT_EQ (liveSlotOf (savedSettings (home)["filterState"]), 1);
