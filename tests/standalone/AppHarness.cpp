@@ -123,14 +123,16 @@ struct PrivateSharedMemoryFolder
 {
     PrivateSharedMemoryFolder()
     {
-        if (::geteuid() != 0 || ::unshare (CLONE_NEWNS) != 0)
+        if (::geteuid() != 0)
             return;
 
         // Nothing mounted here may reach the rest of the machine.
-        if (::mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            return;
+        const auto made = ::unshare (CLONE_NEWNS) == 0 && ::mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+                          && ::mount ("brunolix-test-shm", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") == 0;
 
-        ::mount ("brunolix-test-shm", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777");
+        if (! made)
+            std::fprintf (stderr, "no /dev/shm of this test's own (%s): JACK's servers share the machine's\n",
+                          std::strerror (errno));
     }
 };
 
