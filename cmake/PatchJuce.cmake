@@ -36,9 +36,11 @@
 #   in the first block after the device started: a heap allocation there each time a device opens.
 #   It is now sized before the device's first block, as the device starts.
 #
-# juce-7.0.5-jack-server-shutdown-is-no-assertion.patch: JUCE's JACK device asserted that the reason
-#   JACK gives when its server goes away is none; a server stopped or killed under the app gives one,
-#   so the checking build's app failed an assertion where it only has to say that the sound stopped.
+# juce-7.0.5-jack-server-shutdown.patch: when its server goes away, JACK calls both of the shutdown
+#   callbacks that JUCE's JACK device registers, on JACK's thread, and both closed the device: the
+#   second close could meet the device while the app, told of the first, was deleting it (a crash at
+#   quit, about once in two hundred runs under load). The informing one now only logs; it also
+#   asserted that JACK gives no reason, while a server stopped under the app gives one.
 #
 # Configuring stops here on a JUCE of another version than the patches are made for, and when a patch
 # does not apply exactly, in order, so that no fix is ever dropped without anyone noticing; a patch
@@ -58,7 +60,7 @@ set(BRUNOLIX_JUCE_PATCH_TABLE
     juce-7.0.5-message-manager-lock.patch            juce_events/juce_events.cpp
     juce-7.0.5-thread-wait-across-counter-wrap.patch juce_core/juce_core.cpp
     juce-7.0.5-device-manager-buffer-before-start.patch juce_audio_devices/juce_audio_devices.cpp
-    juce-7.0.5-jack-server-shutdown-is-no-assertion.patch juce_audio_devices/juce_audio_devices.cpp)
+    juce-7.0.5-jack-server-shutdown.patch               juce_audio_devices/juce_audio_devices.cpp)
 
 set(BRUNOLIX_JUCE_PATCH_FOLDER ${CMAKE_CURRENT_LIST_DIR}/patches)
 

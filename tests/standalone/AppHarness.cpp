@@ -171,8 +171,10 @@ JackServer::JackServer (int periodSamples, int sampleRate)
 {
     // Synchronous mode: each cycle waits for every client, so a client slowed by a loaded machine
     // delays the cycle instead of losing its block; the long client timeout keeps it in the graph.
+    // Real-time scheduling (where the account may have it, as root does) keeps the server and its
+    // clients' audio threads answering while the machine is busy.
     const auto log = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name + ".log");
-    pid = spawn ({ BRUNOLIX_JACKD_PATH, "--no-realtime", "-n", name, "-S", "-t", "20000", "-d", "dummy", "-r",
+    pid = spawn ({ BRUNOLIX_JACKD_PATH, "-n", name, "-S", "-t", "20000", "-d", "dummy", "-r",
                    std::to_string (rate), "-p", std::to_string (period) },
                  {}, log);
 

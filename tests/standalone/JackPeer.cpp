@@ -2,7 +2,10 @@
 
 #include "tests/standalone/AppHarness.h"
 
+#include <array>
 #include <cerrno>
+#include <memory>
+#include <thread>
 #include <utility>
 
 namespace brunolix::test::app
@@ -48,15 +51,29 @@ JackPeer::~JackPeer() { close(); }
 
 void JackPeer::close()
 {
-    for (auto** client : { &feeder, &recorder })
-    {
-        if (*client != nullptr)
+    // A server in trouble (the case has failed by then) can keep libjack's calls waiting for ever: the
+    // clients are closed on a thread of their own, and left behind after the bound, to end with the
+    // process.
+    auto done = std::make_shared<std::atomic<bool>> (false);
+    std::thread closing ([clients = std::array { feeder, recorder }, done] {
+        for (auto* client : clients)
         {
-            jack_deactivate (*client);
-            jack_client_close (*client);
-            *client = nullptr;
+            if (client != nullptr)
+            {
+                jack_deactivate (client);
+                jack_client_close (client);
+            }
         }
-    }
+
+        done->store (true);
+    });
+
+    feeder = recorder = nullptr;
+
+    if (waitUntil ([&] { return done->load(); }))
+        closing.join();
+    else
+        closing.detach();
 }
 
 bool JackPeer::connectToApp()

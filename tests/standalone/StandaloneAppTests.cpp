@@ -289,8 +289,10 @@ TEST (StandaloneApp, PlaysThePluginsRenderOnJackAt64Samples)
     JackPeer peer (server.getName(), signal, signal.getNumSamples() + maxLag);
     ASSERT_TRUE (peer.isConnected());
     ASSERT_TRUE (peer.connectToApp()) << app.output();
-    // The app plays silence for a second of JACK's frames before the signal comes, by which time its
-    // restored values have settled, as the reference's have after its own silence.
+    // Once the window shows, the app has restored its state; it then plays silence for a second of
+    // JACK's frames before the signal comes, by which time its values have settled, as the
+    // reference's have after its own silence.
+    waitForWindow (app);
     peer.start (server.getSampleRate());
     ASSERT_TRUE (peer.waitUntilRecorded());
     peer.close();
