@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -178,7 +179,10 @@ JackServer::JackServer (int periodSamples, int sampleRate)
                    std::to_string (rate), "-p", std::to_string (period) },
                  {}, log);
 
-    up = waitUntil ([this] {
+    // The server is up once its socket is there; only then is a client opened, once.
+    const auto socket = juce::File ("/dev/shm").getChildFile ("jack_" + juce::String (name) + "_"
+                                                              + juce::String ((int) ::getuid()) + "_0");
+    up = waitUntil ([&] {
         int status = 0;
 
         if (::waitpid (pid, &status, WNOHANG) == pid)
@@ -187,18 +191,17 @@ JackServer::JackServer (int periodSamples, int sampleRate)
             return true;
         }
 
-        jack_status_t jackStatus {};
-        auto* client = jack_client_open ("brunolix-probe", (jack_options_t) (JackNoStartServer | JackServerName),
-                                         &jackStatus, name.c_str());
-
-        if (client == nullptr)
-            return false;
-
-        jack_client_close (client);
-        return true;
+        return socket.exists();
     });
 
-    up = up && pid > 0;
+    if (up && pid > 0)
+    {
+        jack_status_t jackStatus {};
+        watcher = jack_client_open ("brunolix-watcher", (jack_options_t) (JackNoStartServer | JackServerName),
+                                    &jackStatus, name.c_str());
+    }
+
+    up = watcher != nullptr;
 
     if (! up)
         std::fprintf (stderr, "jackd did not start:\n%s\n", log.loadFileAsString().toRawUTF8());
@@ -206,10 +209,18 @@ JackServer::JackServer (int periodSamples, int sampleRate)
     log.deleteFile();
 }
 
+bool JackServer::hasPort (const char* portName) const
+{
+    return watcher != nullptr && jack_port_by_name (static_cast<jack_client_t*> (watcher), portName) != nullptr;
+}
+
 JackServer::~JackServer() { stop(); }
 
 bool JackServer::stop()
 {
+    if (watcher != nullptr)
+        jack_client_close (static_cast<jack_client_t*> (std::exchange (watcher, nullptr)));
+
     if (pid <= 0)
         return true;
 

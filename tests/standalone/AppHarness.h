@@ -47,6 +47,9 @@ public:
     int getPeriod() const noexcept { return period; }
     int getSampleRate() const noexcept { return rate; }
 
+    /** Whether a client has registered a port of that name on the server. */
+    bool hasPort (const char* portName) const;
+
     /** Stops the server and waits for it to end; true when it ended by itself. Clients still on it
         (the app under test) see it go. */
     bool stop();
@@ -56,6 +59,10 @@ private:
     int period, rate;
     pid_t pid = -1;
     bool up = false;
+    // One client of the test's own for the server's whole life: libjack starts a thread of its own
+    // with a process's first client and gives up on it, and then crashes, when a busy machine does
+    // not run that thread within a second; so the test process opens as few clients as it can.
+    void* watcher = nullptr;
 };
 
 /** The built app, started as a user starts it, with its standard error kept in a file. */

@@ -76,20 +76,6 @@ std::map<std::string, std::string> environmentFor (const JackServer* server, con
                                    + ":detect_leaks=0:verify_asan_link_order=0" } };
 }
 
-bool jackHasPort (const JackServer& server, const char* port)
-{
-    jack_status_t status {};
-    auto* client = jack_client_open ("brunolix-look", (jack_options_t) (JackNoStartServer | JackServerName), &status,
-                                     server.getName().c_str());
-
-    if (client == nullptr)
-        return false;
-
-    const auto found = jack_port_by_name (client, port) != nullptr;
-    jack_client_close (client);
-    return found;
-}
-
 //==============================================================================
 // The plug-in itself, in this process: the reference for the app's sound and the reader of its states.
 std::unique_ptr<RuvellesBrunolixAudioProcessor> makeProcessor()
@@ -374,7 +360,7 @@ TEST_P (StandaloneAppDeviceChoice, OpensJackWhenAServerRunsUnlessTheUserChoseThe
 
     if (server != nullptr)
     {
-        EXPECT_EQ (jackHasPort (*server, "BRUNOLIX:out_1"), param.expectJack) << app.output();
+        EXPECT_EQ (server->hasPort ("BRUNOLIX:out_1"), param.expectJack) << app.output();
     }
 
     // Either way the app has a device; without one it would say so.
@@ -427,7 +413,7 @@ TEST (StandaloneApp, SaysSoWhenTheJackServerStops)
     AppHome home;
     AppProcess app (home, environmentFor (server.get(), alsaWithoutDevices()));
     waitForWindow (app);
-    ASSERT_TRUE (jackHasPort (*server, "BRUNOLIX:out_1")) << app.output();
+    ASSERT_TRUE (server->hasPort ("BRUNOLIX:out_1")) << app.output();
 
     server->stop();
     EXPECT_TRUE (app.waitForOutput (jackStoppedNotice, promptBound)) << app.output();
