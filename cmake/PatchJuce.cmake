@@ -61,6 +61,17 @@
 #     the plug-in class that its VST3 category names, port groups on ports only, choices' scale points
 #     at their indices, and the UI's features and extension data each where they belong.
 #
+# juce-7.0.5-device-manager-buffer-before-start.patch: the app's audio device hands every block to
+#   JUCE's AudioDeviceManager, which sized the buffer it mixes its callbacks in on the audio thread,
+#   in the first block after the device started: a heap allocation there each time a device opens.
+#   It is now sized before the device's first block, as the device starts.
+#
+# juce-7.0.5-jack-server-shutdown.patch: when its server goes away, JACK calls both of the shutdown
+#   callbacks that JUCE's JACK device registers, on JACK's thread, and both closed the device: the
+#   second close could meet the device while the app, told of the first, was deleting it (a crash at
+#   quit, about once in two hundred runs under load). The informing one now only logs; it also
+#   asserted that JACK gives no reason, while a server stopped under the app gives one.
+#
 # Configuring stops here on a JUCE of another version than the patches are made for, and when a patch
 # does not apply exactly, in order, so that no fix is ever dropped without anyone noticing; a patch
 # whose fix JUCE already carries (it applies reversed) is named as the one to drop.
@@ -73,12 +84,14 @@ set(BRUNOLIX_JUCE_VERSION 7.0.5)
 # compiles the files it changes; that source is compiled from a copy beside the patched files. A patch
 # that reaches the files of more than one unity source takes a row for each.
 set(BRUNOLIX_JUCE_PATCH_TABLE
-    # patch                                          unity source, below JUCE's modules folder
-    juce-7.0.5-vst3-state-trailer.patch              juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
-    juce-7.0.5-vst3-bus-mapping-by-reference.patch   juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
-    juce-7.0.5-message-manager-lock.patch            juce_events/juce_events.cpp
-    juce-7.0.5-thread-wait-across-counter-wrap.patch juce_core/juce_core.cpp
-    juce-7.0.5-lv2-every-host.patch                  juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp)
+    # patch                                               unity source, below JUCE's modules folder
+    juce-7.0.5-vst3-state-trailer.patch                 juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
+    juce-7.0.5-vst3-bus-mapping-by-reference.patch      juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
+    juce-7.0.5-message-manager-lock.patch               juce_events/juce_events.cpp
+    juce-7.0.5-thread-wait-across-counter-wrap.patch    juce_core/juce_core.cpp
+    juce-7.0.5-lv2-every-host.patch                     juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp
+    juce-7.0.5-device-manager-buffer-before-start.patch juce_audio_devices/juce_audio_devices.cpp
+    juce-7.0.5-jack-server-shutdown.patch               juce_audio_devices/juce_audio_devices.cpp)
 
 set(BRUNOLIX_JUCE_PATCH_FOLDER ${CMAKE_CURRENT_LIST_DIR}/patches)
 
