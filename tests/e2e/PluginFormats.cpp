@@ -24,10 +24,12 @@ juce::File sharedObjectOf (Format format)
 
 Lv2PluginInstance* asLv2 (juce::AudioPluginInstance& instance) { return dynamic_cast<Lv2PluginInstance*> (&instance); }
 
-juce::MemoryBlock ownState (juce::AudioPluginInstance& instance)
+juce::MemoryBlock ownBytesIn (juce::AudioPluginInstance& instance, const juce::MemoryBlock& hostBlob)
 {
-    return asLv2 (instance) != nullptr ? hostState (instance) : componentState (hostState (instance));
+    return asLv2 (instance) != nullptr ? hostBlob : componentState (hostBlob);
 }
+
+juce::MemoryBlock ownState (juce::AudioPluginInstance& instance) { return ownBytesIn (instance, hostState (instance)); }
 
 juce::MemoryBlock hostStateHolding (juce::AudioPluginInstance& instance, const juce::MemoryBlock& ownBytes)
 {

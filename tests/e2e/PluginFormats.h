@@ -41,7 +41,11 @@ juce::File sharedObjectOf (Format);
 /** The instance through LV2, or nullptr. */
 Lv2PluginInstance* asLv2 (juce::AudioPluginInstance&);
 
-/** The plug-in's own saved bytes: inside the VST3 host's wrapper, or all that LV2's state holds. */
+/** The plug-in's own bytes in a state the host saved for the instance: inside the VST3 host's
+    wrapper, or all that LV2's state holds. */
+juce::MemoryBlock ownBytesIn (juce::AudioPluginInstance&, const juce::MemoryBlock& hostBlob);
+
+/** The plug-in's own bytes, saved now. */
 juce::MemoryBlock ownState (juce::AudioPluginInstance&);
 
 /** A state for the host to restore that hands the plug-in these bytes of its own. */
