@@ -1064,7 +1064,11 @@ Lv2Editor::~Lv2Editor()
 {
     stopTimer();
 
-    // The plug-in's window goes before the host's window that holds it.
+    // The host lets go of the plug-in's window (which it took as its embedded client when the plug-in
+    // made it inside) while that window is still there; then the plug-in's window goes, before the
+    // host's window that held it.
+    embedded.removeClient();
+
     if (handle != nullptr && descriptor->cleanup != nullptr)
         descriptor->cleanup (handle);
 

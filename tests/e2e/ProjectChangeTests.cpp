@@ -7,7 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "common/CaseNames.h"
-#include "e2e/Vst3TestHost.h"
+#include "e2e/PluginFormats.h"
 #include "e2e/XInput.h"
 #include "../../editor/EditorLayout.h"
 
@@ -22,10 +22,11 @@ namespace layout = EditorLayout;
 constexpr int waitMs = 3000;
 constexpr int driveIndex = 3; // in the host's parameter list
 
-/** JUCE's hosting reports the plug-in's "please save me" (IComponentHandler2::setDirty) as a
-    non-parameter state change, and each edit the plug-in sends of a parameter as a parameter change;
-    the host's bypass is counted apart. It models a host that keeps VST3's thread rule, with its
-    window and its state calls on one thread, and locks nothing. */
+/** JUCE's hosting reports the plug-in's "please save me" (VST3's IComponentHandler2::setDirty, and
+    the LV2 host the state:StateChanged that run() sends) as a non-parameter state change, and each
+    edit the plug-in sends of a parameter (VST3's performEdit, LV2's write to a control port) as a
+    parameter change; the host's bypass is counted apart. It models a host that keeps VST3's thread
+    rule, with its window and its state calls on one thread, and locks nothing. */
 struct ProjectChangeCounter : juce::AudioProcessorListener
 {
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
@@ -55,9 +56,9 @@ struct BorderlessCallouts : juce::LookAndFeel_V4
     keyboard, since its window belongs to the plug-in's own copy of JUCE. */
 struct PluginWindow
 {
-    PluginWindow()
+    explicit PluginWindow (Format format)
     {
-        instance = loadPlugin();
+        instance = loadPlugin (format);
 
         if (instance == nullptr)
             return;
@@ -134,11 +135,7 @@ struct PluginWindow
     float hostValue (int index) const { return instance->getParameters()[index]->getValue(); }
 
     /** The plug-in's own saved state. */
-    std::unique_ptr<juce::XmlElement> ownState()
-    {
-        const auto own = componentState (hostState (*instance));
-        return juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize());
-    }
+    std::unique_ptr<juce::XmlElement> ownState() { return ownStateXml (*instance); }
 
     /** The drive knob as a slot of the saved state holds it. */
     float slotDrive (const char* slotElement)
@@ -241,30 +238,36 @@ const EditCase editCases[] {
       1, [] (PluginWindow& w) { return w.ownAttribute ("uiShortcutsEnabled") == "0"; } },
 };
 
-class Vst3ProjectChange : public ::testing::TestWithParam<EditCase> {};
+class ProjectChange : public ::testing::TestWithParam<RowIn<EditCase>> {};
 
-TEST_P (Vst3ProjectChange, EachEditInTheWindowMarksTheProjectModifiedOnce)
+// An LV2 plug-in tells its host in the next run(), so blocks run before each count.
+TEST_P (ProjectChange, EachEditInTheWindowMarksTheProjectModifiedOnce)
 {
-    if (! findBundle().isDirectory())
-        GTEST_SKIP() << "BRUNOLIX.vst3 not built";
+    const auto& edit = std::get<0> (GetParam());
+    const auto format = std::get<1> (GetParam());
+
+    if (! isBuilt (format))
+        GTEST_SKIP() << formatName (format) << " bundle not built";
 
     ASSERT_TRUE (xinput::available()) << "the X server takes no synthetic input";
 
-    PluginWindow w;
+    PluginWindow w (format);
     ASSERT_TRUE (w.isOpen());
 
-    GetParam().arrange (w);
+    edit.arrange (w);
+    settle (*w.instance);
     pumpMessages (300); // whatever the arrangement told the host arrives before the count starts
     w.counter.changes = 0;
 
-    GetParam().act (w);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return GetParam().tookEffect (w); }, waitMs)) << "the edit never happened";
+    edit.act (w);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return edit.tookEffect (w); }, waitMs)) << "the edit never happened";
+    settle (*w.instance);
     pumpMessages (300);
 
-    EXPECT_EQ (w.counter.changes.load(), GetParam().projectChanges);
+    EXPECT_EQ (w.counter.changes.load(), edit.projectChanges);
 }
 
-INSTANTIATE_TEST_SUITE_P (Window, Vst3ProjectChange, ::testing::ValuesIn (editCases), CaseName());
+INSTANTIATE_TEST_SUITE_P (Window, ProjectChange, everyRowInEveryFormat (editCases), RowInFormatName());
 
 //==============================================================================
 // The host's bypass is the pedal's: a preset load must not touch it, even for a moment, or a DAW
@@ -328,39 +331,42 @@ const BypassCase bypassCases[] {
       [] (PluginWindow& w) { w.click (layout::nextPreset); }, 5.0f },
 };
 
-class Vst3PresetLoad : public ::testing::TestWithParam<BypassCase> {};
+class PresetLoad : public ::testing::TestWithParam<RowIn<BypassCase>> {};
 
-TEST_P (Vst3PresetLoad, SendsTheHostNoBypassEdit)
+TEST_P (PresetLoad, SendsTheHostNoBypassEdit)
 {
-    if (! findBundle().isDirectory())
-        GTEST_SKIP() << "BRUNOLIX.vst3 not built";
+    const auto& load = std::get<0> (GetParam());
+    const auto format = std::get<1> (GetParam());
+
+    if (! isBuilt (format))
+        GTEST_SKIP() << formatName (format) << " bundle not built";
 
     ASSERT_TRUE (xinput::available()) << "the X server takes no synthetic input";
 
     // The plug-in's first instance in this process installs the factory presets.
-    PluginWindow w;
+    PluginWindow w (format);
     ASSERT_TRUE (w.isOpen());
-    GetParam().arrange();
+    load.arrange();
 
     const auto bypassIndex = w.counter.bypassIndex;
     ASSERT_GE (bypassIndex, 0);
-    w.hostSets (bypassIndex, GetParam().liveBypass ? 1.0f : 0.0f);
+    w.hostSets (bypassIndex, load.liveBypass ? 1.0f : 0.0f);
     w.hostSets (driveIndex, 0.5f);
     pumpMessages (300);
     w.counter.bypassEdits = 0;
 
-    GetParam().act (w);
+    load.act (w);
 
     auto* drive = dynamic_cast<juce::HostedAudioProcessorParameter*> (w.instance->getParameters()[driveIndex]);
     ASSERT_NE (drive, nullptr);
-    const auto driveText = drive->getText (drive->getValueForText (juce::String (GetParam().driveAfter, 1)), 16);
+    const auto driveText = drive->getText (drive->getValueForText (juce::String (load.driveAfter, 1)), 16);
     EXPECT_TRUE (pumpMessagesUntil ([&] { return drive->getCurrentValueAsText() == driveText; }, waitMs))
         << "the drive reads " << drive->getCurrentValueAsText() << ", not " << driveText;
     pumpMessages (300);
 
     EXPECT_EQ (w.counter.bypassEdits.load(), 0);
-    EXPECT_EQ (w.hostValue (bypassIndex) > 0.5f, GetParam().liveBypass);
+    EXPECT_EQ (w.hostValue (bypassIndex) > 0.5f, load.liveBypass);
 }
 
-INSTANTIATE_TEST_SUITE_P (Window, Vst3PresetLoad, ::testing::ValuesIn (bypassCases), CaseName());
+INSTANTIATE_TEST_SUITE_P (Window, PresetLoad, everyRowInEveryFormat (bypassCases), RowInFormatName());
 } // namespace
