@@ -404,6 +404,7 @@ Lv2PluginInstance::Lv2PluginInstance (const LilvPlugin& pluginIn, const Lv2HostF
                        [] (const auto& a, const auto& b) { return a.first < b.first; });
 
             hostValues[index].store (description.defaultValue);
+            portMemory[index] = description.defaultValue;
 
             if (description.isFreeWheeling)
             {
@@ -680,23 +681,20 @@ void Lv2PluginInstance::resetOutputSequence()
 {
     // The host names the room it gives: a Chunk the size of the buffer after its header.
     auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (outputSequence.data());
-    sequence->atom.type = mapUri (LV2_ATOM__Chunk);
+    sequence->atom.type = urids.chunk;
     sequence->atom.size = (uint32_t) (sequenceBytes - sizeof (LV2_Atom));
 }
 
 void Lv2PluginInstance::readOutputSequence()
 {
-    static const auto object = mapUri (LV2_ATOM__Object), blank = mapUri (LV2_ATOM__Blank),
-                      sequenceType = mapUri (LV2_ATOM__Sequence), changed = mapUri (LV2_STATE__StateChanged);
-
     const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (outputSequence.data());
 
-    if (sequence->atom.type == sequenceType && sequence->atom.size <= sequenceBytes - sizeof (LV2_Atom))
+    if (sequence->atom.type == urids.sequence && sequence->atom.size <= sequenceBytes - sizeof (LV2_Atom))
     {
         LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
         {
-            if (event->body.type == object || event->body.type == blank)
-                if (reinterpret_cast<const LV2_Atom_Object*> (&event->body)->body.otype == changed)
+            if (event->body.type == urids.object || event->body.type == urids.blank)
+                if (reinterpret_cast<const LV2_Atom_Object*> (&event->body)->body.otype == urids.stateChanged)
                     stateChanged = true;
         }
     }
@@ -723,7 +721,7 @@ float* Lv2PluginInstance::Direct::controlPort (uint32_t port) const { return &ow
 LV2_Atom_Sequence* Lv2PluginInstance::Direct::beginInputSequence() const
 {
     auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (owner.inputSequence.data());
-    sequence->atom.type = mapUri (LV2_ATOM__Sequence);
+    sequence->atom.type = owner.urids.sequence;
     sequence->atom.size = sizeof (LV2_Atom_Sequence_Body);
     sequence->body.unit = 0;
     sequence->body.pad = 0;

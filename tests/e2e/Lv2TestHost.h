@@ -225,6 +225,13 @@ private:
     std::vector<uint8_t> queuedEvents;
     size_t queuedBytes = 0;
 
+    // Mapped once, so that the audio thread maps nothing.
+    const struct Urids
+    {
+        LV2_URID sequence = mapUri (LV2_ATOM__Sequence), chunk = mapUri (LV2_ATOM__Chunk), object = mapUri (LV2_ATOM__Object),
+                 blank = mapUri (LV2_ATOM__Blank), stateChanged = mapUri (LV2_STATE__StateChanged);
+    } urids;
+
     std::atomic<bool> stateChanged { false };
     std::atomic<int> reportedLatency { 0 };
 
