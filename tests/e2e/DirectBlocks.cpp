@@ -6,12 +6,8 @@
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 
-#include <lv2/atom/atom.h>
-#include <lv2/patch/patch.h>
-
 #include <array>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 namespace brunolix::test
@@ -214,26 +210,8 @@ public:
         for (const auto& port : ports)
             *io.controlPort (port.index) = instance.getPortValue (port.index);
 
-        // patch:Set messages of every kind: the plug-in sets nothing through them, so each must pass
-        // unheeded, a well-formed one for a parameter's old property among them.
-        const auto drive = juce::String (lv2PluginUri) + ":ts9DriveKnob";
-        const auto atomFloat = mapUri (LV2_ATOM__Float), atomInt = mapUri (LV2_ATOM__Int), atomDouble = mapUri (LV2_ATOM__Double);
-        const float floats[] = { 5.5f, 1.0e9f, -1.0e9f, std::numeric_limits<float>::quiet_NaN(),
-                                 std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
-        const int32_t integer = 7;
-        const double real = 7.5;
-
-        for (const auto value : floats)
-            messages.push_back (Lv2Atom::patchSet (drive.toRawUTF8(), atomFloat, &value, sizeof (value)));
-
-        messages.push_back (Lv2Atom::patchSet (drive.toRawUTF8(), atomInt, &integer, sizeof (integer)));
-        messages.push_back (Lv2Atom::patchSet (drive.toRawUTF8(), atomDouble, &real, sizeof (real)));
-        messages.push_back (Lv2Atom::patchSet (drive.toRawUTF8(), atomFloat, &floats[0], 2));
-        messages.push_back (Lv2Atom::patchSet (drive.toRawUTF8(), atomFloat, &real, sizeof (real)));
-        messages.push_back (Lv2Atom::patchSet ((juce::String (lv2PluginUri) + ":noSuchParameter").toRawUTF8(), atomFloat,
-                                               &floats[0], sizeof (float)));
-        messages.push_back (Lv2Atom::patchSetMissing (true, drive.toRawUTF8(), 5.5f));
-        messages.push_back (Lv2Atom::patchSetMissing (false, drive.toRawUTF8(), 5.5f));
+        for (const auto& message : patchSetsOfEveryKind())
+            messages.push_back (message.make());
     }
 
     void prepare (int block, const Automation& automation) override

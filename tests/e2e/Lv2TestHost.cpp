@@ -660,6 +660,7 @@ void Lv2PluginInstance::writeQueuedEvents()
         const auto& atom = *reinterpret_cast<const LV2_Atom*> (queuedEvents.data() + offset);
         direct().appendInputEvent (0, atom);
         offset += lv2_atom_pad_size (sizeof (LV2_Atom) + atom.size);
+        ++inputEventsSent;
     }
 
     queuedBytes = 0;
@@ -776,6 +777,19 @@ void Lv2PluginInstance::setPortValue (uint32_t port, float value)
 float Lv2PluginInstance::getPortValue (uint32_t port) const
 {
     return port < portMemory.size() ? hostValues[port].load (std::memory_order_relaxed) : 0.0f;
+}
+
+juce::StringArray Lv2PluginInstance::getPluginStatements (const char* predicateUri) const
+{
+    auto& world = World::get();
+    juce::StringArray values;
+    auto* nodes = lilv_world_find_nodes (world.world, lilv_plugin_get_uri (&plugin), world.node (predicateUri), nullptr);
+
+    LILV_FOREACH (nodes, it, nodes)
+        values.add (stringOf (lilv_nodes_get (nodes, it)));
+
+    lilv_nodes_free (nodes);
+    return values;
 }
 
 std::vector<Lv2UiEvent> Lv2PluginInstance::getUiEvents() const { return uiEvents; }
@@ -1190,5 +1204,55 @@ Lv2Atom Lv2Atom::patchSetMissing (bool property, const char* propertyUri, float 
 
     lv2_atom_forge_pop (&f.forge, &object);
     return result;
+}
+
+namespace
+{
+// The drive knob's property as JUCE named it.
+const juce::String drive = juce::String (lv2PluginUri) + ":ts9DriveKnob";
+
+Lv2Atom floatValue (float value) { return Lv2Atom::patchSet (drive.toRawUTF8(), mapUri (LV2_ATOM__Float), &value, sizeof (value)); }
+} // namespace
+
+const std::vector<Lv2HostMessage>& patchSetsOfEveryKind()
+{
+    static const std::vector<Lv2HostMessage> messages {
+        { "InRange", [] { return floatValue (5.5f); } },
+        { "AboveTheRange", [] { return floatValue (1.0e9f); } },
+        { "BelowTheRange", [] { return floatValue (-1.0e9f); } },
+        { "NotANumber", [] { return floatValue (std::numeric_limits<float>::quiet_NaN()); } },
+        { "PlusInfinity", [] { return floatValue (std::numeric_limits<float>::infinity()); } },
+        { "MinusInfinity", [] { return floatValue (-std::numeric_limits<float>::infinity()); } },
+        { "AnInt", []
+          {
+              const int32_t value = 7;
+              return Lv2Atom::patchSet (drive.toRawUTF8(), mapUri (LV2_ATOM__Int), &value, sizeof (value));
+          } },
+        { "ADouble", []
+          {
+              const double value = 7.5;
+              return Lv2Atom::patchSet (drive.toRawUTF8(), mapUri (LV2_ATOM__Double), &value, sizeof (value));
+          } },
+        { "AFloatOfTwoBytes", []
+          {
+              const float value = 7.5f;
+              return Lv2Atom::patchSet (drive.toRawUTF8(), mapUri (LV2_ATOM__Float), &value, 2);
+          } },
+        { "AFloatOfEightBytes", []
+          {
+              const double value = 7.5;
+              return Lv2Atom::patchSet (drive.toRawUTF8(), mapUri (LV2_ATOM__Float), &value, sizeof (value));
+          } },
+        { "UnknownProperty", []
+          {
+              const float value = 7.5f;
+              return Lv2Atom::patchSet ((juce::String (lv2PluginUri) + ":noSuchParameter").toRawUTF8(),
+                                        mapUri (LV2_ATOM__Float), &value, sizeof (value));
+          } },
+        { "NoProperty", [] { return Lv2Atom::patchSetMissing (true, drive.toRawUTF8(), 7.5f); } },
+        { "NoValue", [] { return Lv2Atom::patchSetMissing (false, drive.toRawUTF8(), 7.5f); } },
+    };
+
+    return messages;
 }
 } // namespace brunolix::test

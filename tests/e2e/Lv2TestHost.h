@@ -145,6 +145,9 @@ public:
     /** An atom that goes to the plug-in in the next block's input sequence, at its first frame. */
     void queueInputEvent (const LV2_Atom& atom);
 
+    /** How many queued atoms have gone to the plug-in. */
+    int getInputEventsSent() const noexcept { return inputEventsSent; }
+
     /** What the window told the host (on the message thread, in order), and how often the host
         called its idle interface. */
     std::vector<Lv2UiEvent> getUiEvents() const;
@@ -161,6 +164,9 @@ public:
 
     /** The shared object lilv loaded the plug-in from. */
     juce::File getSharedObject() const;
+
+    /** What the plug-in's Turtle files say of it under the predicate, each value as text. */
+    juce::StringArray getPluginStatements (const char* predicateUri) const;
 
     //==============================================================================
     /** Straight access for a host's audio thread, as the heap-call and lock counts use it: the
@@ -224,6 +230,7 @@ private:
     juce::SpinLock queuedLock;
     std::vector<uint8_t> queuedEvents;
     size_t queuedBytes = 0;
+    std::atomic<int> inputEventsSent { 0 };
 
     // Mapped once, so that the audio thread maps nothing.
     const struct Urids
@@ -292,4 +299,17 @@ public:
 private:
     std::vector<uint64_t> bytes;
 };
+
+/** A message an LV2 host may send that no port of the plug-in takes. */
+struct Lv2HostMessage
+{
+    const char* name;
+    Lv2Atom (*make)();
+};
+
+/** patch:Set messages of every kind, for the properties under which JUCE's LV2 plug-ins took their
+    parameters before they were ports (the plug-in's URI, a colon and the parameter's id): in range and
+    out of it, not a number, infinite, of other types and sizes, for no parameter, and without their
+    property or their value. */
+const std::vector<Lv2HostMessage>& patchSetsOfEveryKind();
 } // namespace brunolix::test
