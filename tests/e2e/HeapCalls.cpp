@@ -14,11 +14,15 @@ namespace
 {
 thread_local bool counting = false;
 thread_local long calls = 0;
+thread_local size_t largest = 0;
 
-void noteHeapCall() noexcept
+void noteHeapCall (size_t size = 0) noexcept
 {
     if (counting)
+    {
         ++calls;
+        largest = size > largest ? size : largest;
+    }
 }
 } // namespace
 
@@ -29,7 +33,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (co
 
 namespace
 {
-void onAllocation (const volatile void*, size_t) { noteHeapCall(); }
+void onAllocation (const volatile void*, size_t size) { noteHeapCall (size); }
 void onFree (const volatile void*) { noteHeapCall(); }
 
 // A test that sees none of its own heap calls counted shows a hook that did not install.
@@ -46,19 +50,19 @@ extern "C" void __libc_free (void*);
 
 extern "C" void* malloc (size_t size) noexcept
 {
-    noteHeapCall();
+    noteHeapCall (size);
     return __libc_malloc (size);
 }
 
 extern "C" void* calloc (size_t count, size_t size) noexcept
 {
-    noteHeapCall();
+    noteHeapCall (count * size);
     return __libc_calloc (count, size);
 }
 
 extern "C" void* realloc (void* pointer, size_t size) noexcept
 {
-    noteHeapCall();
+    noteHeapCall (size);
     return __libc_realloc (pointer, size);
 }
 
@@ -72,19 +76,19 @@ extern "C" void free (void* pointer) noexcept
 
 extern "C" void* memalign (size_t alignment, size_t size) noexcept
 {
-    noteHeapCall();
+    noteHeapCall (size);
     return __libc_memalign (alignment, size);
 }
 
 extern "C" void* aligned_alloc (size_t alignment, size_t size) noexcept
 {
-    noteHeapCall();
+    noteHeapCall (size);
     return __libc_memalign (alignment, size);
 }
 
 extern "C" int posix_memalign (void** result, size_t alignment, size_t size) noexcept
 {
-    noteHeapCall();
+    noteHeapCall (size);
 
     if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
         return EINVAL;
@@ -105,10 +109,13 @@ namespace brunolix::test
 ScopedHeapCallCount::ScopedHeapCallCount() noexcept
 {
     calls = 0;
+    largest = 0;
     counting = true;
 }
 
 ScopedHeapCallCount::~ScopedHeapCallCount() { counting = false; }
 
 long ScopedHeapCallCount::get() const noexcept { return calls; }
+
+size_t ScopedHeapCallCount::largestRequest() const noexcept { return largest; }
 } // namespace brunolix::test

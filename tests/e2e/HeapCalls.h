@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 namespace brunolix::test
 {
 /** Counts the heap calls (allocations, reallocations and frees) that the calling thread makes from
@@ -16,5 +18,8 @@ public:
 
     /** The calls counted so far. */
     long get() const noexcept;
+
+    /** The largest size asked for in one call so far. */
+    size_t largestRequest() const noexcept;
 };
 } // namespace brunolix::test

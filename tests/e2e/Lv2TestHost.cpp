@@ -867,6 +867,70 @@ LV2_State_Status Lv2PluginInstance::restoreProperties (const std::vector<Lv2Stat
                            LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, none);
 }
 
+juce::String Lv2PluginInstance::saveLilvState()
+{
+    if (instance == nullptr)
+        return {};
+
+    const auto getValue = [] (const char* symbol, void* owner, uint32_t* size, uint32_t* type) -> const void*
+    {
+        static thread_local float value = 0.0f;
+        auto& self = *static_cast<Lv2PluginInstance*> (owner);
+
+        if (const auto* port = self.findControlPort (juce::String::fromUTF8 (symbol)))
+        {
+            value = self.getPortValue (port->index);
+            *size = sizeof (float);
+            *type = mapUri (LV2_ATOM__Float);
+            return &value;
+        }
+
+        *size = 0;
+        *type = 0;
+        return nullptr;
+    };
+
+    auto* state = lilv_state_new_from_instance (&plugin, instance, &mapFeatureData, nullptr, nullptr, nullptr, nullptr, getValue,
+                                                this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, nullptr);
+
+    if (state == nullptr)
+        return {};
+
+    auto* text = lilv_state_to_string (World::get().world, &mapFeatureData, &unmapFeatureData, state, "urn:brunolix:test:state", nullptr);
+    const auto result = juce::String::fromUTF8 (text);
+    lilv_free (text);
+    lilv_state_free (state);
+    return result;
+}
+
+bool Lv2PluginInstance::restoreLilvState (const juce::String& turtle)
+{
+    auto* state = lilv_state_new_from_string (World::get().world, &mapFeatureData, turtle.toRawUTF8());
+
+    if (state == nullptr || instance == nullptr)
+    {
+        lilv_state_free (state);
+        return false;
+    }
+
+    const auto setValue = [] (const char* symbol, void* owner, const void* value, uint32_t size, uint32_t type)
+    {
+        auto& self = *static_cast<Lv2PluginInstance*> (owner);
+
+        if (const auto* port = self.findControlPort (juce::String::fromUTF8 (symbol)))
+            if (size == sizeof (float) && type == mapUri (LV2_ATOM__Float))
+                self.setPortValue (port->index, *static_cast<const float*> (value));
+    };
+
+    {
+        const juce::ScopedLock lock (instanceLock);
+        lilv_state_restore (state, instance, setValue, this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, nullptr);
+    }
+
+    lilv_state_free (state);
+    return true;
+}
+
 void Lv2PluginInstance::getStateInformation (juce::MemoryBlock& destination)
 {
     destination.reset();

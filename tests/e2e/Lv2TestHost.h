@@ -162,6 +162,12 @@ public:
     std::vector<Lv2StateProperty> saveProperties();
     LV2_State_Status restoreProperties (const std::vector<Lv2StateProperty>&);
 
+    /** The whole state as LV2 hosts keep it through lilv: the plug-in's properties and the host's value
+        of every control input port, as Turtle; and the restore of such a state, into the plug-in's
+        state interface and the host's ports. */
+    juce::String saveLilvState();
+    bool restoreLilvState (const juce::String& turtle);
+
     /** The shared object lilv loaded the plug-in from. */
     juce::File getSharedObject() const;
 
