@@ -1138,6 +1138,7 @@ Lv2Editor::Lv2Editor (Lv2PluginInstance& ownerIn) : AudioProcessorEditor (ownerI
 
 Lv2Editor::~Lv2Editor()
 {
+    owner.editorBeingDeleted (this);
     stopTimer();
 
     // The host lets go of the plug-in's window (which it took as its embedded client when the plug-in

@@ -65,7 +65,7 @@ juce::StringPairArray savedValues (juce::AudioPluginInstance& plugin)
 float inputSample (int index, int channel)
 {
     // A tone and a little noise of its own per channel, loud enough to drive the clipper.
-    const auto noise = (float) ((index * 1103515245 + 12345 + channel * 7919) % 2001 - 1000) / 1000.0f;
+    const auto noise = (float) (((uint32_t) index * 1103515245u + 12345u + (uint32_t) channel * 7919u) % 2001u) / 1000.0f - 1.0f;
     return 0.4f * std::sin (0.031f * (float) index + (float) channel) + 0.05f * noise;
 }
 
