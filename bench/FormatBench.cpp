@@ -9,6 +9,7 @@
 // Usage: brunolix_format_bench [blocks per measurement, default 2000] [rounds, default 15]
 // Needs a display (the plug-ins start their message threads): xvfb-run -a.
 
+#include "CpuClock.h"
 #include "e2e/DirectBlocks.h"
 #include "e2e/Lv2TestHost.h"
 #include "e2e/Vst3TestHost.h"
@@ -16,7 +17,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <vector>
 
 namespace
@@ -26,13 +26,6 @@ using namespace brunolix::test;
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int warmUpBlocks = 200;
-
-double cpuSeconds()
-{
-    timespec ts {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double> (ts.tv_sec) + static_cast<double> (ts.tv_nsec) * 1.0e-9;
-}
 
 struct Plugin
 {

@@ -72,6 +72,7 @@ TEST (Lv2Ports, AValueTheHostWritesIsTheParametersOnTheNextBlock)
     auto plugin = loadOrFail();
     ASSERT_NE (plugin, nullptr);
     const auto ports = parameterPorts (*plugin);
+    ASSERT_EQ (ports.size(), 15u);
 
     // Twice, every port at once, so that a port that takes only a first change, or takes its
     // neighbour's, shows.

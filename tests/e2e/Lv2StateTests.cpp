@@ -83,6 +83,8 @@ TEST (Lv2State, AHostsStateKeptThroughLilvComesBackByteForByte)
     ASSERT_EQ (savedPortValue (*source, "ts9DriveKnob"), 2.0f);
     ASSERT_NE (savedXml->getChildByName ("STATE_A")->getAllSubText(), savedXml->getChildByName ("STATE_B")->getAllSubText());
 
+    // Every parameter's port goes into the host's state beside the plug-in's own.
+    ASSERT_EQ (parameterPorts (*source).size(), 15u);
     const auto turtle = source->saveLilvState();
     ASSERT_TRUE (turtle.contains ("StateString")) << turtle;
     ASSERT_TRUE (target->restoreLilvState (turtle));

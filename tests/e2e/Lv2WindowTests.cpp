@@ -465,12 +465,7 @@ TEST (Lv2Window, OpensAndClosesWhileAudioRunsAndAStateIsSavedOnAnotherThread)
         std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
         juce::Component window;
-        window.addAndMakeVisible (*editor);
-        window.setSize (editor->getWidth(), editor->getHeight());
-        window.addToDesktop (0);
-        window.setVisible (true);
-
-        shown += pumpMessagesUntil ([&] { return editor->isShowing(); }, windowWaitMs) ? 1 : 0;
+        shown += putInHostWindow (window, *editor, windowWaitMs) ? 1 : 0;
 
         // The window runs the plug-in's loop for a while: its timers read the moving parameters.
         const auto idleBefore = plugin->getIdleCalls();

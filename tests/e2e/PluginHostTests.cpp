@@ -139,12 +139,7 @@ TEST_P (PluginHost, OpensItsOwnFixedSizeWindowAndClosesItWithoutTouchingAParamet
         {
             // As a DAW does it: the editor goes into a window that is shown afterwards.
             juce::Component window;
-            window.addAndMakeVisible (*editor);
-            window.setSize (editor->getWidth(), editor->getHeight());
-            window.addToDesktop (0);
-            window.setVisible (true);
-
-            EXPECT_TRUE (pumpMessagesUntil ([&] { return editor->isShowing(); }, 5000));
+            EXPECT_TRUE (putInHostWindow (window, *editor, 5000));
             settle (*instance);
 
             EXPECT_EQ (editor->getWidth(), 512);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "e2e/PluginFormats.h"
@@ -17,6 +19,24 @@ namespace layout = EditorLayout;
 
 /** How long a case waits for the window to show or an edit in it to arrive. */
 inline constexpr int windowWaitMs = 3000;
+
+/** A table's row in the window of a format's plug-in: the format built, and the X server taking a
+    user's input. */
+template <typename Row>
+class WindowCase : public ::testing::TestWithParam<RowIn<Row>>
+{
+protected:
+    void SetUp() override
+    {
+        if (! isBuilt (format()))
+            GTEST_SKIP() << formatName (format()) << " bundle not built";
+
+        ASSERT_TRUE (xinput::available()) << "the X server takes no synthetic input";
+    }
+
+    const Row& row() const { return std::get<0> (this->GetParam()); }
+    Format format() const { return std::get<1> (this->GetParam()); }
+};
 
 /** JUCE's hosting reports the plug-in's "please save me" (VST3's IComponentHandler2::setDirty, and
     the LV2 host the state:StateChanged that run() sends) as a non-parameter state change, and each

@@ -72,20 +72,13 @@ const EditCase editCases[] {
       1, [] (PluginWindow& w) { return w.ownAttribute ("uiShortcutsEnabled") == "0"; } },
 };
 
-class ProjectChange : public ::testing::TestWithParam<RowIn<EditCase>> {};
+class ProjectChange : public WindowCase<EditCase> {};
 
 // An LV2 plug-in tells its host in the next run(), so blocks run before each count.
 TEST_P (ProjectChange, EachEditInTheWindowMarksTheProjectModifiedOnce)
 {
-    const auto& edit = std::get<0> (GetParam());
-    const auto format = std::get<1> (GetParam());
-
-    if (! isBuilt (format))
-        GTEST_SKIP() << formatName (format) << " bundle not built";
-
-    ASSERT_TRUE (xinput::available()) << "the X server takes no synthetic input";
-
-    PluginWindow w (format);
+    const auto& edit = row();
+    PluginWindow w (format());
     ASSERT_TRUE (w.isOpen());
 
     edit.arrange (w);
@@ -165,20 +158,14 @@ const BypassCase bypassCases[] {
       [] (PluginWindow& w) { w.click (layout::nextPreset); }, 5.0f },
 };
 
-class PresetLoad : public ::testing::TestWithParam<RowIn<BypassCase>> {};
+class PresetLoad : public WindowCase<BypassCase> {};
 
 TEST_P (PresetLoad, SendsTheHostNoBypassEdit)
 {
-    const auto& load = std::get<0> (GetParam());
-    const auto format = std::get<1> (GetParam());
-
-    if (! isBuilt (format))
-        GTEST_SKIP() << formatName (format) << " bundle not built";
-
-    ASSERT_TRUE (xinput::available()) << "the X server takes no synthetic input";
+    const auto& load = row();
 
     // The plug-in's first instance in this process installs the factory presets.
-    PluginWindow w (format);
+    PluginWindow w (format());
     ASSERT_TRUE (w.isOpen());
     load.arrange();
 
