@@ -960,6 +960,10 @@ void Lv2PluginInstance::setStateInformation (const void* data, int size)
 //==============================================================================
 bool Lv2PluginInstance::hasEditor() const
 {
+    // A window the plug-in refused this host is one the host offers no more.
+    if (uiRefused)
+        return false;
+
     auto* uis = lilv_plugin_get_uis (&plugin);
     auto found = false;
 

@@ -154,7 +154,7 @@ public:
     void clearUiEvents();
     int getIdleCalls() const noexcept { return idleCalls; }
 
-    /** Whether the last try to open the window gave one (the plug-in may refuse a host). */
+    /** Whether the plug-in refused the last try to open its window (it may refuse a host). */
     bool windowWasRefused() const noexcept { return uiRefused; }
 
     /** The state interface's own calls: save gives every property the plug-in stored; restore hands

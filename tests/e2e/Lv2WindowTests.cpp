@@ -381,6 +381,7 @@ TEST_P (Lv2RefusedWindow, GivesNoWindowAndThePluginPlaysOn)
         std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
         EXPECT_EQ (editor, nullptr);
         EXPECT_TRUE (plugin->windowWasRefused());
+        EXPECT_FALSE (plugin->hasEditor());
         pumpMessages (100);
     }
 
