@@ -80,6 +80,7 @@ TEST_P (ProjectChange, EachEditInTheWindowMarksTheProjectModifiedOnce)
     const auto& edit = row();
     PluginWindow w (format());
     ASSERT_TRUE (w.isOpen());
+    ASSERT_EQ (w.instance->getParameters().size(), 15) << "the host sees not every parameter";
 
     edit.arrange (w);
     settle (*w.instance);
@@ -167,6 +168,7 @@ TEST_P (PresetLoad, SendsTheHostNoBypassEdit)
     // The plug-in's first instance in this process installs the factory presets.
     PluginWindow w (format());
     ASSERT_TRUE (w.isOpen());
+    ASSERT_EQ (w.instance->getParameters().size(), 15) << "the host sees not every parameter";
     load.arrange();
 
     const auto bypassIndex = w.counter.bypassIndex;

@@ -96,6 +96,7 @@ TEST_P (Validation, RestoredInstanceSoundsExactlyLikeTheOriginal)
 
     juce::Random random (42);
     const auto& params = original->getParameters();
+    ASSERT_EQ (params.size(), 15) << "the host sees not every parameter";
     for (auto* p : params)
         p->setValueNotifyingHost (random.nextFloat());
 
