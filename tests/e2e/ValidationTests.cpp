@@ -56,6 +56,7 @@ TEST_P (Validation, RendersFiniteAudioAtEveryRateAndBlockSizeWhileParametersMove
 
         instance->prepareToPlay (c.rate, c.blockSize);
         const auto& params = instance->getParameters();
+        ASSERT_EQ (params.size(), 15) << "the host sees not every parameter";
 
         juce::AudioBuffer<float> buffer (channels, c.blockSize);
         juce::MidiBuffer midi;
