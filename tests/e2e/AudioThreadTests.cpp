@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/DirectBlocks.h"
-#include "e2e/HeapCalls.h"
-#include "e2e/LockCalls.h"
+#include "e2e/CallCounts.h"
 #include "e2e/PluginFormats.h"
 
 #include <array>
@@ -12,7 +11,7 @@
 
 // The audio thread must make no heap call: through the built bundle of each format, the plug-in's
 // audio call runs on a thread of its own, as in a DAW, and every heap call that thread makes inside
-// that call is counted (e2e/HeapCalls.h). Only the plug-in's own work is measured: the blocks go
+// that call is counted (e2e/CallCounts.h). Only the plug-in's own work is measured: the blocks go
 // straight to VST3's IAudioProcessor::process or LV2's run() (e2e/DirectBlocks.h), so the count
 // starts and stops exactly around the plug-in's call.
 namespace

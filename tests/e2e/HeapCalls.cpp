@@ -1,10 +1,10 @@
-#include "e2e/HeapCalls.h"
+#include "e2e/CallCounts.h"
 
 #include <cerrno>
 #include <cstddef>
 
 // Every heap call of the process passes through here, and is counted only while the thread that
-// makes it holds a ScopedHeapCallCount. The plug-in's allocator calls reach it because the host
+// makes it holds a ScopedHeapCallCount (e2e/CallCounts.h). The plug-in's allocator calls reach it because the host
 // executable defines (and exports, see CMakeLists.txt) the C allocator, which the dynamic linker then
 // binds in front of the C library's for every object loaded later: operator new and delete come too,
 // since the C++ library implements them with malloc, aligned_alloc and free through the same binding.
@@ -12,16 +12,14 @@
 // every allocation and free, count instead.
 namespace
 {
-thread_local bool counting = false;
-thread_local long calls = 0;
-thread_local size_t largest = 0;
+thread_local brunolix::test::CallTally tally;
 
 void noteHeapCall (size_t size = 0) noexcept
 {
-    if (counting)
+    if (tally.counting)
     {
-        ++calls;
-        largest = size > largest ? size : largest;
+        ++tally.calls;
+        tally.largestRequest = size > tally.largestRequest ? size : tally.largestRequest;
     }
 }
 } // namespace
@@ -106,16 +104,5 @@ extern "C" int posix_memalign (void** result, size_t alignment, size_t size) noe
 
 namespace brunolix::test
 {
-ScopedHeapCallCount::ScopedHeapCallCount() noexcept
-{
-    calls = 0;
-    largest = 0;
-    counting = true;
-}
-
-ScopedHeapCallCount::~ScopedHeapCallCount() { counting = false; }
-
-long ScopedHeapCallCount::get() const noexcept { return calls; }
-
-size_t ScopedHeapCallCount::largestRequest() const noexcept { return largest; }
+CallTally& heapCallTally() noexcept { return tally; }
 } // namespace brunolix::test

@@ -1,4 +1,4 @@
-#include "e2e/LockCalls.h"
+#include "e2e/CallCounts.h"
 #include "e2e/PassOn.h"
 
 #include <pthread.h>
@@ -6,97 +6,44 @@
 
 // Every lock call of the process passes through here (the host executable defines and exports them,
 // see CMakeLists.txt, so the plug-ins it loads bind to them too), and is counted only while the thread
-// that makes it holds a ScopedLockCallCount. Each passes on to the C library's, or a sanitizer's.
+// that makes it holds a ScopedLockCallCount (e2e/CallCounts.h). Each passes on to the C library's, or a sanitizer's.
 namespace
 {
-thread_local bool counting = false;
-thread_local long calls = 0;
+thread_local brunolix::test::CallTally tally;
 
 void noteLockCall() noexcept
 {
-    if (counting)
-        ++calls;
-}
-
-template <typename Function>
-Function next (const char* name)
-{
-    return brunolix::test::passOnTo<Function> (name);
+    if (tally.counting)
+        ++tally.calls;
 }
 } // namespace
 
-extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex) noexcept
-{
-    static const auto passOn = next<int (*) (pthread_mutex_t*)> ("pthread_mutex_lock");
-    noteLockCall();
-    return passOn (mutex);
-}
+// Each takes one lock and passes on to the next definition of its name (e2e/PassOn.h), counted.
+#define BRUNOLIX_COUNTED_LOCK_CALL(name, Lock)                                              \
+    extern "C" int name (Lock* lock) noexcept                                               \
+    {                                                                                       \
+        static const auto passOn = brunolix::test::passOnTo<int (*) (Lock*)> (#name);      \
+        noteLockCall();                                                                     \
+        return passOn (lock);                                                               \
+    }
 
-extern "C" int pthread_mutex_trylock (pthread_mutex_t* mutex) noexcept
-{
-    static const auto passOn = next<int (*) (pthread_mutex_t*)> ("pthread_mutex_trylock");
-    noteLockCall();
-    return passOn (mutex);
-}
+BRUNOLIX_COUNTED_LOCK_CALL (pthread_mutex_lock, pthread_mutex_t)
+BRUNOLIX_COUNTED_LOCK_CALL (pthread_mutex_trylock, pthread_mutex_t)
+BRUNOLIX_COUNTED_LOCK_CALL (pthread_rwlock_rdlock, pthread_rwlock_t)
+BRUNOLIX_COUNTED_LOCK_CALL (pthread_rwlock_wrlock, pthread_rwlock_t)
+BRUNOLIX_COUNTED_LOCK_CALL (pthread_rwlock_tryrdlock, pthread_rwlock_t)
+BRUNOLIX_COUNTED_LOCK_CALL (pthread_rwlock_trywrlock, pthread_rwlock_t)
+BRUNOLIX_COUNTED_LOCK_CALL (pthread_spin_lock, pthread_spinlock_t)
+BRUNOLIX_COUNTED_LOCK_CALL (pthread_spin_trylock, pthread_spinlock_t)
 
 extern "C" int pthread_mutex_timedlock (pthread_mutex_t* mutex, const timespec* time) noexcept
 {
-    static const auto passOn = next<int (*) (pthread_mutex_t*, const timespec*)> ("pthread_mutex_timedlock");
+    static const auto passOn = brunolix::test::passOnTo<int (*) (pthread_mutex_t*, const timespec*)> ("pthread_mutex_timedlock");
     noteLockCall();
     return passOn (mutex, time);
 }
 
-extern "C" int pthread_rwlock_rdlock (pthread_rwlock_t* lock) noexcept
-{
-    static const auto passOn = next<int (*) (pthread_rwlock_t*)> ("pthread_rwlock_rdlock");
-    noteLockCall();
-    return passOn (lock);
-}
-
-extern "C" int pthread_rwlock_wrlock (pthread_rwlock_t* lock) noexcept
-{
-    static const auto passOn = next<int (*) (pthread_rwlock_t*)> ("pthread_rwlock_wrlock");
-    noteLockCall();
-    return passOn (lock);
-}
-
-extern "C" int pthread_rwlock_tryrdlock (pthread_rwlock_t* lock) noexcept
-{
-    static const auto passOn = next<int (*) (pthread_rwlock_t*)> ("pthread_rwlock_tryrdlock");
-    noteLockCall();
-    return passOn (lock);
-}
-
-extern "C" int pthread_rwlock_trywrlock (pthread_rwlock_t* lock) noexcept
-{
-    static const auto passOn = next<int (*) (pthread_rwlock_t*)> ("pthread_rwlock_trywrlock");
-    noteLockCall();
-    return passOn (lock);
-}
-
-extern "C" int pthread_spin_lock (pthread_spinlock_t* lock) noexcept
-{
-    static const auto passOn = next<int (*) (pthread_spinlock_t*)> ("pthread_spin_lock");
-    noteLockCall();
-    return passOn (lock);
-}
-
-extern "C" int pthread_spin_trylock (pthread_spinlock_t* lock) noexcept
-{
-    static const auto passOn = next<int (*) (pthread_spinlock_t*)> ("pthread_spin_trylock");
-    noteLockCall();
-    return passOn (lock);
-}
-
 namespace brunolix::test
 {
-ScopedLockCallCount::ScopedLockCallCount() noexcept
-{
-    calls = 0;
-    counting = true;
-}
-
-ScopedLockCallCount::~ScopedLockCallCount() { counting = false; }
-
-long ScopedLockCallCount::get() const noexcept { return calls; }
+CallTally& lockCallTally() noexcept { return tally; }
 } // namespace brunolix::test

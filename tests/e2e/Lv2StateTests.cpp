@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "e2e/HeapCalls.h"
+#include "e2e/CallCounts.h"
 #include "e2e/Lv2PortValues.h"
 
 #include <ostream>

@@ -471,22 +471,20 @@ bool Lv2PluginInstance::instantiate (double sampleRate, int blockSize)
     const auto atomInt = mapUri (LV2_ATOM__Int), atomLong = mapUri (LV2_ATOM__Long);
     const auto maxBlockKey = mapUri (LV2_BUF_SIZE__maxBlockLength);
 
+    // The block length in the given size and type, the value in as many bytes.
+    const auto offerBlockLength = [&] (uint32_t size, LV2_URID type)
+    {
+        const void* value = size == sizeof (int32_t) ? (const void*) &storage.blockLength32 : &storage.blockLength64;
+        storage.options.push_back ({ LV2_OPTIONS_INSTANCE, 0, maxBlockKey, size, type, value });
+    };
+
     switch (features.maxBlockLength)
     {
-        case Lv2HostFeatures::BlockLength::int32:
-            storage.options.push_back ({ LV2_OPTIONS_INSTANCE, 0, maxBlockKey, 4, atomInt, &storage.blockLength32 });
-            break;
-        case Lv2HostFeatures::BlockLength::int64AsInt:
-            storage.options.push_back ({ LV2_OPTIONS_INSTANCE, 0, maxBlockKey, 8, atomInt, &storage.blockLength64 });
-            break;
-        case Lv2HostFeatures::BlockLength::int64AsLong:
-            storage.options.push_back ({ LV2_OPTIONS_INSTANCE, 0, maxBlockKey, 8, atomLong, &storage.blockLength64 });
-            break;
-        case Lv2HostFeatures::BlockLength::int32AsLong:
-            storage.options.push_back ({ LV2_OPTIONS_INSTANCE, 0, maxBlockKey, 4, atomLong, &storage.blockLength32 });
-            break;
-        case Lv2HostFeatures::BlockLength::absent:
-            break;
+        case Lv2HostFeatures::BlockLength::int32:       offerBlockLength (4, atomInt); break;
+        case Lv2HostFeatures::BlockLength::int64AsInt:  offerBlockLength (8, atomInt); break;
+        case Lv2HostFeatures::BlockLength::int64AsLong: offerBlockLength (8, atomLong); break;
+        case Lv2HostFeatures::BlockLength::int32AsLong: offerBlockLength (4, atomLong); break;
+        case Lv2HostFeatures::BlockLength::absent:      break;
     }
 
     storage.options.push_back ({ LV2_OPTIONS_INSTANCE, 0, mapUri (LV2_BUF_SIZE__sequenceSize), 4, atomInt, &storage.sequenceSize });

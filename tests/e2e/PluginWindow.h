@@ -20,22 +20,20 @@ namespace layout = EditorLayout;
 /** How long a case waits for the window to show or an edit in it to arrive. */
 inline constexpr int windowWaitMs = 3000;
 
-/** A table's row in the window of a format's plug-in: the format built, and the X server taking a
-    user's input. */
+struct PluginWindow;
+
+/** A table's row in the open window of a format's plug-in, which the X server drives with a user's
+    input, and whose host sees every parameter. */
 template <typename Row>
 class WindowCase : public ::testing::TestWithParam<RowIn<Row>>
 {
 protected:
-    void SetUp() override
-    {
-        if (! isBuilt (format()))
-            GTEST_SKIP() << formatName (format()) << " bundle not built";
-
-        ASSERT_TRUE (xinput::available()) << "the X server takes no synthetic input";
-    }
+    void SetUp() override;
 
     const Row& row() const { return std::get<0> (this->GetParam()); }
     Format format() const { return std::get<1> (this->GetParam()); }
+
+    std::unique_ptr<PluginWindow> window;
 };
 
 /** JUCE's hosting reports the plug-in's "please save me" (VST3's IComponentHandler2::setDirty, and
@@ -197,4 +195,17 @@ struct PluginWindow
     juce::Component window;
     ProjectChangeCounter counter;
 };
+
+template <typename Row>
+void WindowCase<Row>::SetUp()
+{
+    if (! isBuilt (format()))
+        GTEST_SKIP() << formatName (format()) << " bundle not built";
+
+    ASSERT_TRUE (xinput::available()) << "the X server takes no synthetic input";
+
+    window = std::make_unique<PluginWindow> (format());
+    ASSERT_TRUE (window->isOpen());
+    ASSERT_EQ (window->instance->getParameters().size(), 15) << "the host sees not every parameter";
+}
 } // namespace brunolix::test

@@ -78,9 +78,7 @@ class ProjectChange : public WindowCase<EditCase> {};
 TEST_P (ProjectChange, EachEditInTheWindowMarksTheProjectModifiedOnce)
 {
     const auto& edit = row();
-    PluginWindow w (format());
-    ASSERT_TRUE (w.isOpen());
-    ASSERT_EQ (w.instance->getParameters().size(), 15) << "the host sees not every parameter";
+    auto& w = *window;
 
     edit.arrange (w);
     settle (*w.instance);
@@ -163,12 +161,9 @@ class PresetLoad : public WindowCase<BypassCase> {};
 
 TEST_P (PresetLoad, SendsTheHostNoBypassEdit)
 {
+    // The window's plug-in, the first instance in this process, installed the factory presets.
     const auto& load = row();
-
-    // The plug-in's first instance in this process installs the factory presets.
-    PluginWindow w (format());
-    ASSERT_TRUE (w.isOpen());
-    ASSERT_EQ (w.instance->getParameters().size(), 15) << "the host sees not every parameter";
+    auto& w = *window;
     load.arrange();
 
     const auto bypassIndex = w.counter.bypassIndex;
