@@ -8,6 +8,7 @@
 //   --all       also 44.1 and 96 kHz
 //   --profile   runs one case alone (PATH: bare, fast, hpf or every), for perf or callgrind
 
+#include "CpuClock.h"
 #include "engine/RuvellesBrunolixAudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,20 +16,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 namespace
 {
 constexpr int roundsPerCase = 5; // ratios are taken per round and the median reported
 constexpr int warmUpBlocks = 50;
-
-double cpuSeconds()
-{
-    timespec ts {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double> (ts.tv_sec) + static_cast<double> (ts.tv_nsec) * 1.0e-9;
-}
 
 /** A second of noise made once, copied into the blocks, so making it costs nothing while timed. */
 struct NoiseSource

@@ -1,10 +1,10 @@
-#include "e2e/HeapCalls.h"
+#include "e2e/CallCounts.h"
 
 #include <cerrno>
 #include <cstddef>
 
 // Every heap call of the process passes through here, and is counted only while the thread that
-// makes it holds a ScopedHeapCallCount. The plug-in's allocator calls reach it because the host
+// makes it holds a ScopedHeapCallCount (e2e/CallCounts.h). The plug-in's allocator calls reach it because the host
 // executable defines (and exports, see CMakeLists.txt) the C allocator, which the dynamic linker then
 // binds in front of the C library's for every object loaded later: operator new and delete come too,
 // since the C++ library implements them with malloc, aligned_alloc and free through the same binding.
@@ -12,13 +12,15 @@
 // every allocation and free, count instead.
 namespace
 {
-thread_local bool counting = false;
-thread_local long calls = 0;
+thread_local brunolix::test::CallTally tally;
 
-void noteHeapCall() noexcept
+void noteHeapCall (size_t size = 0) noexcept
 {
-    if (counting)
-        ++calls;
+    if (tally.counting)
+    {
+        ++tally.calls;
+        tally.largestRequest = size > tally.largestRequest ? size : tally.largestRequest;
+    }
 }
 } // namespace
 
@@ -29,7 +31,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (co
 
 namespace
 {
-void onAllocation (const volatile void*, size_t) { noteHeapCall(); }
+void onAllocation (const volatile void*, size_t size) { noteHeapCall (size); }
 void onFree (const volatile void*) { noteHeapCall(); }
 
 // A test that sees none of its own heap calls counted shows a hook that did not install.
@@ -46,19 +48,19 @@ extern "C" void __libc_free (void*);
 
 extern "C" void* malloc (size_t size) noexcept
 {
-    noteHeapCall();
+    noteHeapCall (size);
     return __libc_malloc (size);
 }
 
 extern "C" void* calloc (size_t count, size_t size) noexcept
 {
-    noteHeapCall();
+    noteHeapCall (count * size);
     return __libc_calloc (count, size);
 }
 
 extern "C" void* realloc (void* pointer, size_t size) noexcept
 {
-    noteHeapCall();
+    noteHeapCall (size);
     return __libc_realloc (pointer, size);
 }
 
@@ -72,19 +74,19 @@ extern "C" void free (void* pointer) noexcept
 
 extern "C" void* memalign (size_t alignment, size_t size) noexcept
 {
-    noteHeapCall();
+    noteHeapCall (size);
     return __libc_memalign (alignment, size);
 }
 
 extern "C" void* aligned_alloc (size_t alignment, size_t size) noexcept
 {
-    noteHeapCall();
+    noteHeapCall (size);
     return __libc_memalign (alignment, size);
 }
 
 extern "C" int posix_memalign (void** result, size_t alignment, size_t size) noexcept
 {
-    noteHeapCall();
+    noteHeapCall (size);
 
     if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
         return EINVAL;
@@ -102,13 +104,5 @@ extern "C" int posix_memalign (void** result, size_t alignment, size_t size) noe
 
 namespace brunolix::test
 {
-ScopedHeapCallCount::ScopedHeapCallCount() noexcept
-{
-    calls = 0;
-    counting = true;
-}
-
-ScopedHeapCallCount::~ScopedHeapCallCount() { counting = false; }
-
-long ScopedHeapCallCount::get() const noexcept { return calls; }
+CallTally& heapCallTally() noexcept { return tally; }
 } // namespace brunolix::test

@@ -72,16 +72,22 @@ inline void settle (juce::AudioPluginInstance& instance, int blockSize = 512)
     }
 }
 
-/** Shows the plug-in's window inside a host window at the screen's top left, as a Linux DAW embeds
-    it, and lets the instance settle once it is showing. */
-inline void showInHostWindow (juce::Component& hostWindow, juce::AudioProcessorEditor& editor,
-                              juce::AudioPluginInstance& instance, int blockSize = 512, int waitMs = 3000)
+/** Puts the plug-in's window into a host window at the screen's top left and shows that, as a Linux
+    DAW embeds it; returns whether it shows within the time. */
+inline bool putInHostWindow (juce::Component& hostWindow, juce::AudioProcessorEditor& editor, int waitMs = 3000)
 {
     hostWindow.addAndMakeVisible (editor);
     hostWindow.setBounds (0, 0, editor.getWidth(), editor.getHeight());
     hostWindow.addToDesktop (0);
     hostWindow.setVisible (true);
-    pumpMessagesUntil ([&editor] { return editor.isShowing(); }, waitMs);
+    return pumpMessagesUntil ([&editor] { return editor.isShowing(); }, waitMs);
+}
+
+/** Shows the plug-in's window inside a host window, and lets the instance settle once it is showing. */
+inline void showInHostWindow (juce::Component& hostWindow, juce::AudioProcessorEditor& editor,
+                              juce::AudioPluginInstance& instance, int blockSize = 512, int waitMs = 3000)
+{
+    putInHostWindow (hostWindow, editor, waitMs);
     settle (instance, blockSize);
     pumpMessages (300);
 }

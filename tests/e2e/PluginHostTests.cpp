@@ -1,53 +1,52 @@
 #include <gtest/gtest.h>
 
-#include "e2e/Vst3TestHost.h"
+#include "e2e/PluginFormats.h"
 
 #include <cmath>
 #include <memory>
 #include <vector>
 
-// Loads the built BRUNOLIX.vst3 through JUCE's own VST3 hosting and checks what a DAW sees.
+// Loads the built bundle of each format, as a DAW does (VST3 through JUCE's own hosting, LV2 through
+// lilv), and checks what the host sees.
 namespace
 {
-class Vst3Host : public ::testing::Test
+using namespace brunolix::test;
+
+class PluginHost : public ::testing::TestWithParam<Format>
 {
 protected:
-    void SetUp() override
-    {
-        const auto bundle = brunolix::test::findBundle();
-        ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+    void SetUp() override { ASSERT_TRUE (isBuilt (GetParam())) << formatName (GetParam()) << " bundle not built"; }
 
-        const auto found = brunolix::test::describeBundle();
-        ASSERT_NE (found, nullptr);
-        description = *found;
-    }
-
-    std::unique_ptr<juce::AudioPluginInstance> createInstance (double sampleRate = 48000.0, int blockSize = 512)
+    std::unique_ptr<juce::AudioPluginInstance> createInstance (bool prepare = false)
     {
-        juce::String error;
-        auto instance = format.createInstanceFromDescription (description, sampleRate, blockSize, error);
-        EXPECT_NE (instance, nullptr) << error;
+        auto instance = loadPlugin (GetParam(), 48000.0, 512, prepare);
+        EXPECT_NE (instance, nullptr);
         return instance;
     }
-
-    juce::VST3PluginFormat format;
-    juce::PluginDescription description;
 };
 
-TEST_F (Vst3Host, DescribesThePlugin)
+TEST_P (PluginHost, DescribesThePlugin)
 {
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    const auto description = instance->getPluginDescription();
+
     EXPECT_EQ (description.name, "BRUNOLIX");
     EXPECT_EQ (description.manufacturerName, "Orvanta");
     EXPECT_EQ (description.version, BRUNOLIX_PLUGIN_VERSION);
-    EXPECT_EQ (description.pluginFormatName, "VST3");
+    EXPECT_EQ (description.pluginFormatName, GetParam() == Format::vst3 ? "VST3" : "LV2");
     EXPECT_FALSE (description.isInstrument);
-    EXPECT_TRUE (description.category.contains ("Fx"));
-    EXPECT_TRUE (description.category.contains ("Distortion"));
+    EXPECT_TRUE (description.category.contains ("Distortion")) << description.category;
+
+    // VST3 names the kind of plug-in as well; LV2's class says it alone.
+    if (GetParam() == Format::vst3)
+        EXPECT_TRUE (description.category.contains ("Fx"));
+
     EXPECT_EQ (description.numInputChannels, 2);
     EXPECT_EQ (description.numOutputChannels, 2);
 }
 
-TEST_F (Vst3Host, ExposesTheFifteenParametersInOrder)
+TEST_P (PluginHost, ExposesTheFifteenParametersInOrder)
 {
     auto instance = createInstance();
     ASSERT_NE (instance, nullptr);
@@ -62,7 +61,7 @@ TEST_F (Vst3Host, ExposesTheFifteenParametersInOrder)
     for (int i = 0; i < 15; ++i)
         EXPECT_EQ (params[i]->getName (100), expected[i]) << "parameter " << i;
 
-    // VST3 requires a host bypass: it is the pedal's own, so no second one is added.
+    // The host's bypass is the pedal's own, so no second one is added.
     EXPECT_EQ (instance->getBypassParameter(), params[0]);
 
     // Defaults as the host reads them.
@@ -71,9 +70,10 @@ TEST_F (Vst3Host, ExposesTheFifteenParametersInOrder)
     EXPECT_FLOAT_EQ (params[14]->getValue(), 1.0f);
 }
 
-TEST_F (Vst3Host, AcceptsMonoAndStereoAndRefusesMismatches)
+// The LV2 plug-in's ports are stereo alone.
+TEST (Vst3Host, AcceptsMonoAndStereoAndRefusesMismatches)
 {
-    auto instance = createInstance();
+    auto instance = loadPlugin (48000.0, 512, false);
     ASSERT_NE (instance, nullptr);
 
     const auto layoutOf = [] (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
@@ -91,7 +91,7 @@ TEST_F (Vst3Host, AcceptsMonoAndStereoAndRefusesMismatches)
     EXPECT_FALSE (instance->checkBusesLayoutSupported (layoutOf (juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
 }
 
-TEST_F (Vst3Host, ProcessesBlocks)
+TEST_P (PluginHost, ProcessesBlocks)
 {
     auto instance = createInstance();
     ASSERT_NE (instance, nullptr);
@@ -119,7 +119,7 @@ TEST_F (Vst3Host, ProcessesBlocks)
     instance->releaseResources();
 }
 
-TEST_F (Vst3Host, OpensItsOwnFixedSizeWindowAndClosesItWithoutTouchingAParameter)
+TEST_P (PluginHost, OpensItsOwnFixedSizeWindowAndClosesItWithoutTouchingAParameter)
 {
     auto instance = createInstance();
     ASSERT_NE (instance, nullptr);
@@ -139,13 +139,8 @@ TEST_F (Vst3Host, OpensItsOwnFixedSizeWindowAndClosesItWithoutTouchingAParameter
         {
             // As a DAW does it: the editor goes into a window that is shown afterwards.
             juce::Component window;
-            window.addAndMakeVisible (*editor);
-            window.setSize (editor->getWidth(), editor->getHeight());
-            window.addToDesktop (0);
-            window.setVisible (true);
-
-            EXPECT_TRUE (brunolix::test::pumpMessagesUntil ([&] { return editor->isShowing(); }, 5000));
-            brunolix::test::settle (*instance);
+            EXPECT_TRUE (putInHostWindow (window, *editor, 5000));
+            settle (*instance);
 
             EXPECT_EQ (editor->getWidth(), 512);
             EXPECT_EQ (editor->getHeight(), 528);
@@ -155,7 +150,7 @@ TEST_F (Vst3Host, OpensItsOwnFixedSizeWindowAndClosesItWithoutTouchingAParameter
         }
 
         editor.reset();
-        brunolix::test::settle (*instance);
+        settle (*instance);
     }
 
     const auto& params = instance->getParameters();
@@ -164,15 +159,18 @@ TEST_F (Vst3Host, OpensItsOwnFixedSizeWindowAndClosesItWithoutTouchingAParameter
 
     instance->releaseResources();
 }
-} // namespace
 
-namespace
+INSTANTIATE_TEST_SUITE_P (Formats, PluginHost, ::testing::ValuesIn (everyFormat), FormatName());
+
+class FirstRun : public ::testing::TestWithParam<Format>
 {
-TEST (Vst3FirstRun, InstallsTheFactoryPresetsIntoAnEmptyHomeAndStartsOnTheDefaults)
+};
+
+TEST_P (FirstRun, InstallsTheFactoryPresetsIntoAnEmptyHomeAndStartsOnTheDefaults)
 {
     // Each test process has a HOME of its own, so this is the first run the machine has seen,
     // unless another test in this process loaded the plug-in first; either way the result is the same.
-    auto instance = brunolix::test::loadPlugin();
+    auto instance = loadPlugin (GetParam());
     ASSERT_NE (instance, nullptr);
 
     const auto factory = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
@@ -199,4 +197,6 @@ TEST (Vst3FirstRun, InstallsTheFactoryPresetsIntoAnEmptyHomeAndStartsOnTheDefaul
     for (auto* parameter : instance->getParameters())
         EXPECT_FLOAT_EQ (parameter->getValue(), parameter->getDefaultValue()) << parameter->getName (64);
 }
+
+INSTANTIATE_TEST_SUITE_P (Formats, FirstRun, ::testing::ValuesIn (everyFormat), FormatName());
 } // namespace

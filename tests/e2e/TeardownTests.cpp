@@ -2,7 +2,7 @@
 
 #include "e2e/CounterWrap.h"
 #include "e2e/LateSignals.h"
-#include "e2e/Vst3TestHost.h"
+#include "e2e/PluginFormats.h"
 
 // On Linux, until a host attaches its run loop (it does when it shows the window), JUCE's VST3 wrapper
 // runs the plug-in's message loop on a thread of its own. Each instance's teardown on the host's
@@ -41,7 +41,8 @@ TEST (Vst3Teardown, AnInstanceGoesOnlyOnceThePluginsMessageThreadHasSignalledIts
 // JUCE's millisecond counter counts from boot and wraps every 49.7 days. When the plug-in's last
 // instance goes, its JUCE stops its timer thread, giving it four seconds: a wait that set its deadline
 // as the counter plus four seconds found it passed at once in the last four seconds before the wrap,
-// and killed the thread by force; the killed thread's unwind then often aborted the host.
+// and killed the thread by force; the killed thread's unwind then often aborted the host. Each format's
+// bundle carries a JUCE of its own, and each stops its timer thread as its last instance goes.
 //
 // Here the plug-in's timer thread is held in the middle of a round, as a long round would keep it,
 // and the plug-in's counter put two seconds short of its wrap, where it stays until the teardown reads
@@ -50,27 +51,26 @@ TEST (Vst3Teardown, AnInstanceGoesOnlyOnceThePluginsMessageThreadHasSignalledIts
 // stop finds the thread running whenever it looks, and must wait for it across the wrap; a stop that
 // gives up kills a thread that is still there. Only the plug-in's own readings move, so the host's
 // JUCE goes on as before.
-TEST (Vst3Teardown, UnloadingJustBeforeTheCounterWrapsLetsThePluginsTimerThreadStopByItself)
+class PluginTeardown : public ::testing::TestWithParam<brunolix::test::Format>
+{
+};
+
+TEST_P (PluginTeardown, UnloadingJustBeforeTheCounterWrapsLetsThePluginsTimerThreadStopByItself)
 {
     using Hold = brunolix::test::ScopedCounterBeforeWrap::Hold;
 
-    const auto description = brunolix::test::describeBundle();
-    ASSERT_NE (description, nullptr);
+    auto instance = brunolix::test::loadPlugin (GetParam(), 48000.0, 512, false);
+    ASSERT_NE (instance, nullptr);
 
-    juce::VST3PluginFormat format;
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*description, 48000.0, 512, error);
-    ASSERT_NE (instance, nullptr) << error;
-
-    const auto sharedObjects = brunolix::test::findBundle().findChildFiles (juce::File::findFiles, true, "*.so");
-    ASSERT_EQ (sharedObjects.size(), 1);
+    const auto sharedObject = brunolix::test::sharedObjectOf (GetParam());
+    ASSERT_TRUE (sharedObject.existsAsFile());
 
     // On its way to the timer thread's stop, the teardown reads the plug-in's counter only now and then
     // (once, as it stops the plug-in's message thread), so the stop begins a few steps of the clock at
-    // most past the hold's start. Two seconds short of the wrap leave the stop, which waits four, two more to see the thread
-    // go once the wrap has let it.
+    // most past the hold's start. Two seconds short of the wrap leave the stop, which waits four, two
+    // more to see the thread go once the wrap has let it.
     constexpr auto beforeWrap = 2000ms;
-    const brunolix::test::ScopedCounterBeforeWrap counter (sharedObjects.getFirst(), beforeWrap);
+    const brunolix::test::ScopedCounterBeforeWrap counter (sharedObject, beforeWrap);
     ASSERT_TRUE (counter.isLoaded()) << "the plug-in's code is not loaded";
 
     // The processor runs a timer, and the plug-in's JUCE starts the timer thread for it from its own
@@ -93,4 +93,7 @@ TEST (Vst3Teardown, UnloadingJustBeforeTheCounterWrapsLetsThePluginsTimerThreadS
     EXPECT_TRUE (brunolix::test::pumpMessagesUntil ([&] { return ! brunolix::test::hasTask (counter.heldTask()); }, 2000))
         << "the plug-in's timer thread is still running";
 }
+
+INSTANTIATE_TEST_SUITE_P (Formats, PluginTeardown, ::testing::ValuesIn (brunolix::test::everyFormat),
+                          brunolix::test::FormatName());
 } // namespace

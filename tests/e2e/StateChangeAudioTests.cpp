@@ -8,7 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "common/CaseNames.h"
-#include "e2e/Vst3TestHost.h"
+#include "e2e/PluginFormats.h"
 #include "e2e/XInput.h"
 #include "../../editor/EditorLayout.h"
 
@@ -158,23 +158,13 @@ private:
     std::thread thread;
 };
 
-std::vector<float> parameterValues (juce::AudioPluginInstance& plugin)
-{
-    std::vector<float> values;
-
-    for (auto* parameter : plugin.getParameters())
-        values.push_back (parameter->getValue());
-
-    return values;
-}
-
 /** The built plug-in, prepared for 64-sample blocks, with its window at the screen's top left when a
     change needs it, driven with the X server's mouse and keyboard as a user drives it. */
 struct Session
 {
-    explicit Session (bool withWindow)
+    Session (Format format, bool withWindow)
     {
-        plugin = loadPlugin (sampleRate, blockSize);
+        plugin = loadPlugin (format, sampleRate, blockSize);
 
         if (plugin == nullptr || ! withWindow)
             return;
@@ -277,7 +267,7 @@ const ChangeCase changeCases[] {
       } },
 };
 
-class Vst3StateChangeAudio : public ::testing::TestWithParam<ChangeCase>
+class StateChangeAudio : public ::testing::TestWithParam<RowIn<ChangeCase>>
 {
 };
 
@@ -285,24 +275,25 @@ class Vst3StateChangeAudio : public ::testing::TestWithParam<ChangeCase>
 // ordinary way, the host setting each parameter that differs, and what that sounds like is the
 // bound: a change of the whole state may step the sound no harder than the same change made by
 // automation, which the plug-in ramps.
-TEST_P (Vst3StateChangeAudio, NoBlockPassesDryAndNoChangeStepsHarderThanAutomation)
+TEST_P (StateChangeAudio, NoBlockPassesDryAndNoChangeStepsHarderThanAutomation)
 {
-    if (! findBundle().isDirectory())
-        GTEST_SKIP() << "BRUNOLIX.vst3 not built";
+    const auto& c = std::get<0> (GetParam());
+    const auto format = std::get<1> (GetParam());
 
-    const auto& c = GetParam();
+    if (! isBuilt (format))
+        GTEST_SKIP() << formatName (format) << " bundle not built";
 
     if (c.withWindow)
         ASSERT_TRUE (xinput::available()) << "the X server takes no synthetic input";
 
-    Session s (c.withWindow);
+    Session s (format, c.withWindow);
     ASSERT_NE (s.plugin, nullptr);
 
     if (c.withWindow)
         ASSERT_NE (s.editor, nullptr);
 
     c.arrange (s);
-    const auto startValues = parameterValues (*s.plugin);
+    const auto startValues = valuesInUse (*s.plugin);
     std::vector<std::vector<float>> visited;
 
     TonePlayer player (*s.plugin);
@@ -313,9 +304,9 @@ TEST_P (Vst3StateChangeAudio, NoBlockPassesDryAndNoChangeStepsHarderThanAutomati
     {
         const auto before = visited.empty() ? startValues : visited.back();
         c.change (s, i);
-        pumpMessagesUntil ([&] { return parameterValues (*s.plugin) != before; }, 3000);
+        pumpMessagesUntil ([&] { return valuesInUse (*s.plugin) != before; }, 3000);
         pumpMessages (c.pauseMs);
-        visited.push_back (parameterValues (*s.plugin));
+        visited.push_back (valuesInUse (*s.plugin));
     }
 
     const auto changed = player.tally();
@@ -352,9 +343,9 @@ TEST_P (Vst3StateChangeAudio, NoBlockPassesDryAndNoChangeStepsHarderThanAutomati
     for (size_t i = 0; i < visited.size(); ++i)
         distinct += visited[i] != (i == 0 ? startValues : visited[i - 1]) ? 1 : 0;
 
-    std::printf ("| %s | %d changes (%d of the settings) | %d blocks, %d dry | largest step %.4f | automated: "
+    std::printf ("| %s %s | %d changes (%d of the settings) | %d blocks, %d dry | largest step %.4f | automated: "
                  "%d changes, %d blocks, %d dry, largest step %.4f |\n",
-                 c.name, c.changes, distinct, changed.blocks, changed.dryBlocks, (double) changed.largestStep,
+                 c.name, formatName (format), c.changes, distinct, changed.blocks, changed.dryBlocks, (double) changed.largestStep,
                  (int) round.size() * blocksPerPeriod, automated.blocks, automated.dryBlocks,
                  (double) automated.largestStep);
 
@@ -365,5 +356,5 @@ TEST_P (Vst3StateChangeAudio, NoBlockPassesDryAndNoChangeStepsHarderThanAutomati
     EXPECT_LE (changed.largestStep, 1.25f * automated.largestStep);
 }
 
-INSTANTIATE_TEST_SUITE_P (Playing, Vst3StateChangeAudio, ::testing::ValuesIn (changeCases), CaseName());
+INSTANTIATE_TEST_SUITE_P (Playing, StateChangeAudio, everyRowInEveryFormat (changeCases), RowInFormatName());
 } // namespace

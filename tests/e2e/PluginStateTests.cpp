@@ -1,11 +1,11 @@
-// The host state through the built VST3 bundle, loaded the way a DAW loads it.
+// The host state through the built bundle of each format, loaded the way a host loads it.
 
 #include <gtest/gtest.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "e2e/EarlierVst3States.h"
-#include "e2e/Vst3TestHost.h"
+#include "e2e/PluginFormats.h"
 
 #include <atomic>
 #include <chrono>
@@ -18,11 +18,7 @@
 
 namespace
 {
-using brunolix::test::componentState;
-using brunolix::test::findBundle;
-using brunolix::test::hostState;
-using brunolix::test::loadPlugin;
-using brunolix::test::settle;
+using namespace brunolix::test;
 
 juce::String describe (const juce::MemoryBlock& ownBlob)
 {
@@ -30,26 +26,6 @@ juce::String describe (const juce::MemoryBlock& ownBlob)
         return xml->toString();
 
     return "(no XML)";
-}
-
-std::vector<float> parameterValues (juce::AudioPluginInstance& instance)
-{
-    std::vector<float> values;
-
-    for (auto* parameter : instance.getParameters())
-        values.push_back (parameter->getValue());
-
-    return values;
-}
-
-/** Hands the plug-in a blob of our choosing as its component state. */
-juce::MemoryBlock wrapForHost (const juce::MemoryBlock& componentBlob)
-{
-    juce::XmlElement state ("VST3PluginState");
-    state.createNewChildElement ("IComponent")->addTextElement (componentBlob.toBase64Encoding());
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (state, block);
-    return block;
 }
 
 juce::MemoryBlock wrapText (const juce::String& text)
@@ -62,6 +38,13 @@ juce::MemoryBlock wrapText (const juce::String& text)
     return out.getMemoryBlock();
 }
 
+/** Hands the plug-in a blob of our choosing as its own state. */
+void restoreOwn (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& ownBlob)
+{
+    const auto state = hostStateHolding (plugin, ownBlob);
+    plugin.setStateInformation (state.getData(), (int) state.getSize());
+}
+
 /** A state saved after one restore of random settings: the host's cache keeps the values it sent,
     and only after a restore does it hold what the plug-in reports (choices and steps snapped), which
     is what every further round trip must keep exactly. */
@@ -71,10 +54,10 @@ struct SavedState
     std::vector<float> values;
 };
 
-SavedState saveRandomSettings (juce::int64 seed, bool hostBypassOff)
+SavedState saveRandomSettings (Format format, juce::int64 seed, bool hostBypassOff)
 {
-    auto first = loadPlugin();
-    auto source = loadPlugin();
+    auto first = loadPlugin (format);
+    auto source = loadPlugin (format);
 
     if (first == nullptr || source == nullptr)
         return {};
@@ -91,28 +74,23 @@ SavedState saveRandomSettings (juce::int64 seed, bool hostBypassOff)
     const auto firstState = hostState (*first);
     source->setStateInformation (firstState.getData(), (int) firstState.getSize());
     settle (*source);
-    return { hostState (*source), parameterValues (*source) };
+    return { hostState (*source), valuesInUse (*source) };
 }
 
-class Vst3State : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (! findBundle().isDirectory())
-            GTEST_SKIP() << "BRUNOLIX.vst3 not built";
-    }
-};
-
-/** Every parameter as the host sees it: a finite normalised value whose text is a number. */
+/** Every parameter as the host sees it, and every value the plug-in uses in the host's terms: a
+    finite normalised value whose text is a number. */
 void expectNormalisedParameters (juce::AudioPluginInstance& instance, const juce::String& context)
 {
+    const auto inUse = valuesInUse (instance);
+
     for (auto* parameter : instance.getParameters())
     {
-        const auto value = parameter->getValue();
-        EXPECT_TRUE (std::isfinite (value) && value >= 0.0f && value <= 1.0f)
-            << parameter->getName (64) << " = " << value << ", " << context;
-        EXPECT_FALSE (parameter->getText (value, 64).containsIgnoreCase ("nan")) << parameter->getName (64) << ", " << context;
+        for (const auto value : { parameter->getValue(), inUse[(size_t) parameter->getParameterIndex()] })
+        {
+            EXPECT_TRUE (std::isfinite (value) && value >= 0.0f && value <= 1.0f)
+                << parameter->getName (64) << " = " << value << ", " << context;
+            EXPECT_FALSE (parameter->getText (value, 64).containsIgnoreCase ("nan")) << parameter->getName (64) << ", " << context;
+        }
     }
 }
 
@@ -128,12 +106,32 @@ juce::MemoryBlock withSlotA (const juce::String& stateText, const juce::MemoryBl
     return block;
 }
 
-TEST_F (Vst3State, NotANumberInEverySlotValueLeavesTheDefaults)
+class PluginState : public ::testing::TestWithParam<Format>
 {
-    auto plugin = loadPlugin();
+protected:
+    void SetUp() override
+    {
+        if (! isBuilt (GetParam()))
+            GTEST_SKIP() << formatName (GetParam()) << " bundle not built";
+    }
+};
+
+class Vst3State : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! findBundle().isDirectory())
+            GTEST_SKIP() << "BRUNOLIX.vst3 not built";
+    }
+};
+
+TEST_P (PluginState, NotANumberInEverySlotValueLeavesTheDefaults)
+{
+    auto plugin = loadPlugin (GetParam());
     ASSERT_NE (plugin, nullptr);
 
-    const auto own = componentState (hostState (*plugin));
+    const auto own = ownState (*plugin);
     const auto text = juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize())->toString();
     const auto stateXml = juce::parseXML (text);
     juce::MemoryBlock slot;
@@ -153,18 +151,18 @@ TEST_F (Vst3State, NotANumberInEverySlotValueLeavesTheDefaults)
         parameter->setValueNotifyingHost (parameter->getDefaultValue() < 0.5f ? 1.0f : 0.0f);
 
     settle (*plugin);
-    const auto wrapped = wrapForHost (withSlotA (text, poisoned));
-    plugin->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+    restoreOwn (*plugin, withSlotA (text, poisoned));
     settle (*plugin);
 
     expectNormalisedParameters (*plugin, "-nan");
+    const auto inUse = valuesInUse (*plugin);
 
     for (auto* parameter : plugin->getParameters())
         if (parameter->getName (64) != "Bypass")
-            EXPECT_FLOAT_EQ (parameter->getValue(), parameter->getDefaultValue()) << parameter->getName (64);
+            EXPECT_FLOAT_EQ (inUse[(size_t) parameter->getParameterIndex()], parameter->getDefaultValue()) << parameter->getName (64);
 
     // The next save writes numbers again.
-    const auto resaved = componentState (hostState (*plugin));
+    const auto resaved = ownState (*plugin);
     juce::MemoryBlock resavedSlot;
     resavedSlot.fromBase64Encoding (juce::AudioProcessor::getXmlFromBinary (resaved.getData(), (int) resaved.getSize())
                                         ->getChildByName ("STATE_A")
@@ -225,13 +223,14 @@ juce::MemoryBlock treeAsEarlierBuildsWroteIt (bool hostBypassOn)
     return out.getMemoryBlock();
 }
 
-// Bit flips of valid states, as a damaged project would hand them over: anywhere in the whole state
-// the host stored, JUCE's trailer after the plug-in's own bytes included; in that trailer alone, as
-// this build and as earlier builds wrote it; and in a slot blob inside an otherwise valid state.
-// Seeded, so a failure can be replayed.
-TEST_F (Vst3State, ThousandsOfBitFlippedStatesNeverCrashAndKeepParametersNormalised)
+// Bit flips of valid states, as a damaged project would hand them over: anywhere in the plug-in's
+// own bytes, and in a slot blob inside an otherwise valid state; and where the format keeps bytes of
+// its own: in JUCE's VST3 trailer after the plug-in's bytes, as this build and as earlier builds
+// wrote it, or in the text of LV2's state string as the host stored it, anywhere and in its byte
+// count. Seeded, so a failure can be replayed.
+TEST_P (PluginState, ThousandsOfBitFlippedStatesNeverCrashAndKeepParametersNormalised)
 {
-    auto plugin = loadPlugin();
+    auto plugin = loadPlugin (GetParam());
     ASSERT_NE (plugin, nullptr);
 
     juce::Random values (99);
@@ -240,19 +239,37 @@ TEST_F (Vst3State, ThousandsOfBitFlippedStatesNeverCrashAndKeepParametersNormali
         parameter->setValueNotifyingHost (values.nextFloat());
 
     settle (*plugin);
-    const auto own = componentState (hostState (*plugin));
+    const auto own = ownState (*plugin);
     const auto text = juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize())->toString();
     juce::MemoryBlock slot;
     slot.fromBase64Encoding (juce::parseXML (text)->getChildByName ("STATE_A")->getAllSubText());
     ASSERT_GT (slot.getSize(), 100u);
 
-    // The plug-in's own bytes are the binary XML and its terminator; JUCE's trailer follows them.
+    // The plug-in's own bytes are the binary XML and its terminator; through VST3, JUCE's trailer
+    // follows them.
     const auto ownBytes = (int) (8 + juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (own.getData(), 4)) + 1);
     const auto trailerBytes = (int) own.getSize() - ownBytes;
-    ASSERT_EQ (trailerBytes, 31);
-    const auto earlier = withPrivateTree (own, treeAsEarlierBuildsWroteIt (true));
-    const auto earlierTrailerBytes = (int) earlier.getSize() - ownBytes;
-    ASSERT_GT (earlierTrailerBytes, 31);
+    juce::MemoryBlock earlier;
+    auto earlierTrailerBytes = 0;
+
+    // Through LV2, the state string: the byte count, a dot and the characters.
+    auto* lv2 = asLv2 (*plugin);
+    const juce::String stateString = own.toBase64Encoding();
+    const juce::MemoryBlock stateStringBytes (stateString.toRawUTF8(), stateString.getNumBytesAsUTF8());
+    const auto countChars = stateString.indexOfChar ('.');
+
+    if (lv2 == nullptr)
+    {
+        ASSERT_EQ (trailerBytes, 31);
+        earlier = withPrivateTree (own, treeAsEarlierBuildsWroteIt (true));
+        earlierTrailerBytes = (int) earlier.getSize() - ownBytes;
+        ASSERT_GT (earlierTrailerBytes, 31);
+    }
+    else
+    {
+        ASSERT_EQ (trailerBytes, 0);
+        ASSERT_GT (countChars, 0);
+    }
 
     constexpr juce::int64 seed = 20261212;
     juce::Random random (seed);
@@ -267,20 +284,41 @@ TEST_F (Vst3State, ThousandsOfBitFlippedStatesNeverCrashAndKeepParametersNormali
         return bytes;
     };
 
+    const auto restoreStateString = [&] (juce::MemoryBlock text)
+    {
+        text.append ("", 1);
+        const auto* chars = static_cast<const char*> (text.getData());
+        lv2->restoreProperties ({ { mapUri ((juce::String (lv2PluginUri) + ":StateString").toRawUTF8()),
+                                    { chars, chars + text.getSize() }, mapUri (LV2_ATOM__String),
+                                    LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE } });
+    };
+
     for (int round = 0; round < 4500; ++round)
     {
-        juce::MemoryBlock component;
-
         switch (round % 4)
         {
-            case 0:  component = flipBits (own, 0, (int) own.getSize()); break;
-            case 1:  component = flipBits (own, ownBytes, trailerBytes); break;
-            case 2:  component = flipBits (earlier, ownBytes, earlierTrailerBytes); break;
-            default: component = withSlotA (text, flipBits (slot, 0, (int) slot.getSize())); break;
-        }
+            case 0:
+                restoreOwn (*plugin, flipBits (own, 0, (int) own.getSize()));
+                break;
 
-        const auto wrapped = wrapForHost (component);
-        plugin->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+            case 1:
+                if (lv2 != nullptr)
+                    restoreStateString (flipBits (stateStringBytes, 0, (int) stateStringBytes.getSize()));
+                else
+                    restoreOwn (*plugin, flipBits (own, ownBytes, trailerBytes));
+                break;
+
+            case 2:
+                if (lv2 != nullptr)
+                    restoreStateString (flipBits (stateStringBytes, 0, countChars));
+                else
+                    restoreOwn (*plugin, flipBits (earlier, ownBytes, earlierTrailerBytes));
+                break;
+
+            default:
+                restoreOwn (*plugin, withSlotA (text, flipBits (slot, 0, (int) slot.getSize())));
+                break;
+        }
 
         if (round % 100 == 99)
         {
@@ -294,11 +332,11 @@ TEST_F (Vst3State, ThousandsOfBitFlippedStatesNeverCrashAndKeepParametersNormali
 
     // The state the host would save now is one the plug-in reads back.
     const auto saved = hostState (*plugin);
-    auto next = loadPlugin();
+    auto next = loadPlugin (GetParam());
     ASSERT_NE (next, nullptr);
     next->setStateInformation (saved.getData(), (int) saved.getSize());
     settle (*next);
-    EXPECT_EQ (parameterValues (*next), parameterValues (*plugin));
+    EXPECT_EQ (valuesInUse (*next), valuesInUse (*plugin));
 }
 
 /** "Bypass" as text ending in a lone UTF-8 lead byte after a blank, which JUCE's trim steps past. */
@@ -398,7 +436,7 @@ class Vst3StateTrailer : public Vst3State, public ::testing::WithParamInterface<
 TEST_P (Vst3StateTrailer, NeverCrashesAndAWellFormedStateStillRoundTrips)
 {
     // The bypass off, as a new instance starts and as the earlier trailer below holds it.
-    const auto [saved, expected] = saveRandomSettings (31337, true);
+    const auto [saved, expected] = saveRandomSettings (Format::vst3, 31337, true);
     ASSERT_FALSE (expected.empty());
     const auto current = componentState (saved);
     ASSERT_EQ (lastBytes (current, identifierBytes), juce::MemoryBlock ("JUCEPrivateData", identifierBytes));
@@ -412,18 +450,17 @@ TEST_P (Vst3StateTrailer, NeverCrashesAndAWellFormedStateStillRoundTrips)
 
     auto target = loadPlugin();
     ASSERT_NE (target, nullptr);
-    const auto damaged = wrapForHost (GetParam().damage (wellFormed));
-    target->setStateInformation (damaged.getData(), (int) damaged.getSize());
+    restoreOwn (*target, GetParam().damage (wellFormed));
     settle (*target);
 
     expectNormalisedParameters (*target, GetParam().name);
 
     if (GetParam().keepsTheSettings)
-        EXPECT_EQ (parameterValues (*target), expected);
+        EXPECT_EQ (valuesInUse (*target), expected);
 
     target->setStateInformation (saved.getData(), (int) saved.getSize());
     settle (*target);
-    EXPECT_EQ (parameterValues (*target), expected);
+    EXPECT_EQ (valuesInUse (*target), expected);
     EXPECT_EQ (componentState (hostState (*target)), current);
 }
 
@@ -431,12 +468,12 @@ INSTANTIATE_TEST_SUITE_P (Damaged, Vst3StateTrailer, ::testing::ValuesIn (traile
                           [] (const auto& info) { return std::string (info.param.name); });
 
 // The host's bypass is the pedal's, and travels in the plug-in's own bytes.
-TEST_F (Vst3State, TheHostBypassComesBackOnAndOff)
+TEST_P (PluginState, TheHostBypassComesBackOnAndOff)
 {
     for (const auto on : { true, false })
     {
-        auto source = loadPlugin();
-        auto restored = loadPlugin();
+        auto source = loadPlugin (GetParam());
+        auto restored = loadPlugin (GetParam());
         ASSERT_NE (source, nullptr);
         ASSERT_NE (restored, nullptr);
         ASSERT_NE (source->getBypassParameter(), nullptr);
@@ -449,7 +486,8 @@ TEST_F (Vst3State, TheHostBypassComesBackOnAndOff)
         const auto saved = hostState (*source);
         restored->setStateInformation (saved.getData(), (int) saved.getSize());
         settle (*restored);
-        EXPECT_EQ (restored->getBypassParameter()->getValue(), on ? 1.0f : 0.0f) << (on ? "on" : "off");
+        EXPECT_EQ (valuesInUse (*restored)[(size_t) restored->getBypassParameter()->getParameterIndex()], on ? 1.0f : 0.0f)
+            << (on ? "on" : "off");
     }
 }
 
@@ -488,8 +526,7 @@ TEST_P (Vst3EarlierState, OpensWithTheBypassItWasSavedWithAndSavesWithoutAPrivat
 
     juce::MemoryBlock stored;
     ASSERT_TRUE (stored.fromBase64Encoding (GetParam().componentState));
-    const auto wrapped = wrapForHost (stored);
-    plugin->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+    restoreOwn (*plugin, stored);
     settle (*plugin);
 
     EXPECT_EQ (bypass->getValue(), GetParam().bypassed ? 1.0f : 0.0f);
@@ -516,12 +553,15 @@ TEST_P (Vst3EarlierState, OpensWithTheBypassItWasSavedWithAndSavesWithoutAPrivat
 INSTANTIATE_TEST_SUITE_P (Projects, Vst3EarlierState, ::testing::ValuesIn (earlierStates),
                           [] (const auto& info) { return std::string (info.param.name); });
 
-TEST_F (Vst3State, SaveAndRestoreGiveBackEveryParameterAndBothSlots)
+TEST_P (PluginState, SaveAndRestoreGiveBackEveryParameterAndBothSlots)
 {
-    const auto [saved, expected] = saveRandomSettings (4711, false);
+    const auto [saved, expected] = saveRandomSettings (GetParam(), 4711, false);
     ASSERT_FALSE (expected.empty());
 
-    const auto ownBlob = componentState (saved);
+    auto restored = loadPlugin (GetParam());
+    ASSERT_NE (restored, nullptr);
+
+    const auto ownBlob = ownBytesIn (*restored, saved);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (ownBlob.getData(), (int) ownBlob.getSize());
     ASSERT_NE (xml, nullptr);
     ASSERT_TRUE (xml->hasTagName ("BRUNOLIXStateV3_RESET"));
@@ -529,19 +569,17 @@ TEST_F (Vst3State, SaveAndRestoreGiveBackEveryParameterAndBothSlots)
     EXPECT_TRUE (xml->getChildByName ("STATE_B")->getAllSubText().length() > 10);
     EXPECT_EQ (xml->getStringAttribute ("bypassOn"), expected[0] > 0.5f ? "1" : "0");
 
-    auto restored = loadPlugin();
-    ASSERT_NE (restored, nullptr);
     restored->setStateInformation (saved.getData(), (int) saved.getSize());
     settle (*restored);
 
-    const auto values = parameterValues (*restored);
+    const auto values = valuesInUse (*restored);
     ASSERT_EQ (values.size(), expected.size());
 
     for (size_t i = 0; i < values.size(); ++i)
         EXPECT_EQ (values[i], expected[i]) << restored->getParameters()[(int) i]->getName (64);
 
     // Both slots, their names, flags and baselines come back: the plug-in saves the same bytes.
-    const auto resaved = componentState (hostState (*restored));
+    const auto resaved = ownState (*restored);
     EXPECT_EQ (resaved, ownBlob) << describe (resaved) << "\n----\n" << describe (ownBlob);
 }
 
@@ -549,14 +587,14 @@ TEST_F (Vst3State, SaveAndRestoreGiveBackEveryParameterAndBothSlots)
 // and saves on its thread (here the test's) and automates on the audio thread. Under
 // ThreadSanitizer this shows any slot record the two share unguarded; in every build, the last
 // restore must leave the project as it was saved.
-TEST_F (Vst3State, RestoresOnTheHostsThreadWhileThePluginsTimersAndAutomationRunEndAsSaved)
+TEST_P (PluginState, RestoresOnTheHostsThreadWhileThePluginsTimersAndAutomationRunEndAsSaved)
 {
-    auto plugin = loadPlugin();
+    auto plugin = loadPlugin (GetParam());
     ASSERT_NE (plugin, nullptr);
     settle (*plugin);
 
     const auto fresh = hostState (*plugin);
-    const auto edited = saveRandomSettings (815, true).hostBlob;
+    const auto edited = saveRandomSettings (GetParam(), 815, true).hostBlob;
     ASSERT_FALSE (edited.isEmpty());
 
     juce::AudioProcessorParameter* level = nullptr;
@@ -588,7 +626,7 @@ TEST_F (Vst3State, RestoresOnTheHostsThreadWhileThePluginsTimersAndAutomationRun
     {
         const auto& state = i % 2 == 0 ? fresh : edited;
         plugin->setStateInformation (state.getData(), (int) state.getSize());
-        const auto saved = componentState (hostState (*plugin));
+        const auto saved = ownState (*plugin);
         EXPECT_NE (juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize()), nullptr);
         std::this_thread::sleep_for (std::chrono::milliseconds (2));
     }
@@ -599,17 +637,18 @@ TEST_F (Vst3State, RestoresOnTheHostsThreadWhileThePluginsTimersAndAutomationRun
     plugin->setStateInformation (fresh.getData(), (int) fresh.getSize());
     settle (*plugin);
 
-    const auto own = componentState (hostState (*plugin));
+    const auto own = ownState (*plugin);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize());
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("isStateA"), "1");
     EXPECT_EQ (xml->getStringAttribute ("slotDirtyA"), "0") << describe (own);
-    EXPECT_EQ (own, componentState (fresh)) << describe (own) << "\n----\n" << describe (componentState (fresh));
+    const auto ownFresh = ownBytesIn (*plugin, fresh);
+    EXPECT_EQ (own, ownFresh) << describe (own) << "\n----\n" << describe (ownFresh);
 }
 
-TEST_F (Vst3State, ThousandsOfMalformedBlobsNeverCrashAndKeepTheLiveSettings)
+TEST_P (PluginState, ThousandsOfMalformedBlobsNeverCrashAndKeepTheLiveSettings)
 {
-    auto plugin = loadPlugin();
+    auto plugin = loadPlugin (GetParam());
     ASSERT_NE (plugin, nullptr);
 
     for (auto* parameter : plugin->getParameters())
@@ -619,8 +658,8 @@ TEST_F (Vst3State, ThousandsOfMalformedBlobsNeverCrashAndKeepTheLiveSettings)
     const auto start = hostState (*plugin);
     plugin->setStateInformation (start.getData(), (int) start.getSize()); // the host's cache now holds the plug-in's values
     settle (*plugin);
-    const auto before = parameterValues (*plugin);
-    const auto ownBefore = componentState (hostState (*plugin));
+    const auto before = valuesInUse (*plugin);
+    const auto ownBefore = ownState (*plugin);
     const auto text = juce::AudioProcessor::getXmlFromBinary (ownBefore.getData(), (int) ownBefore.getSize())
                           ->toString (juce::XmlElement::TextFormat().singleLine());
     const auto stateBIndex = text.indexOf ("<STATE_B>");
@@ -674,23 +713,22 @@ TEST_F (Vst3State, ThousandsOfMalformedBlobsNeverCrashAndKeepTheLiveSettings)
             }
         }
 
-        const auto wrapped = wrapForHost (blob);
-        plugin->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+        restoreOwn (*plugin, blob);
 
         if (round % 250 == 0)
         {
             settle (*plugin);
-            ASSERT_EQ (parameterValues (*plugin), before) << round;
+            ASSERT_EQ (valuesInUse (*plugin), before) << round;
         }
     }
 
     settle (*plugin);
-    EXPECT_EQ (parameterValues (*plugin), before);
+    EXPECT_EQ (valuesInUse (*plugin), before);
 
     // The states with hostile counts in both slots have the right form: their names, flags and
     // baselines (the same as before) are taken along with their empty slots, while the live slot
     // and its values stay. So the inactive slot is now empty, and everything else is as it was.
-    const auto ownAfter = componentState (hostState (*plugin));
+    const auto ownAfter = ownState (*plugin);
     const auto after = juce::AudioProcessor::getXmlFromBinary (ownAfter.getData(), (int) ownAfter.getSize());
     ASSERT_NE (after, nullptr);
     EXPECT_EQ (after->getChildByName ("STATE_B")->getAllSubText(), "0.");
@@ -701,4 +739,6 @@ TEST_F (Vst3State, ThousandsOfMalformedBlobsNeverCrashAndKeepTheLiveSettings)
     expectedB->addTextElement ("0.");
     EXPECT_EQ (after->toString(), expected->toString());
 }
+
+INSTANTIATE_TEST_SUITE_P (Formats, PluginState, ::testing::ValuesIn (everyFormat), FormatName());
 } // namespace

@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "e2e/Vst3TestHost.h"
+#include "e2e/PluginFormats.h"
 
 #include <cmath>
 
-// What a strict plug-in validator does to the built bundle: many rates and block sizes with
-// parameters moving under the audio, and a restored instance that must sound like the original.
+// What a strict plug-in validator does to the built bundle of each format: many rates and block sizes
+// with parameters moving under the audio, and a restored instance that must sound like the original.
 namespace
 {
-using brunolix::test::loadPlugin;
-using brunolix::test::settle;
+using namespace brunolix::test;
 
 void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random, float amplitude)
 {
@@ -27,7 +26,11 @@ bool allFinite (const juce::AudioBuffer<float>& buffer)
     return true;
 }
 
-TEST (Vst3Validation, RendersFiniteAudioAtEveryRateAndBlockSizeWhileParametersMove)
+class Validation : public ::testing::TestWithParam<Format>
+{
+};
+
+TEST_P (Validation, RendersFiniteAudioAtEveryRateAndBlockSizeWhileParametersMove)
 {
     struct Case { double rate; int blockSize; int channels; };
     const Case cases[] = { { 22050.0, 1, 2 },  { 44100.0, 17, 2 },  { 48000.0, 64, 1 },
@@ -37,13 +40,15 @@ TEST (Vst3Validation, RendersFiniteAudioAtEveryRateAndBlockSizeWhileParametersMo
 
     for (const auto& c : cases)
     {
+        // The LV2 plug-in's ports are stereo alone.
+        const auto channels = GetParam() == Format::lv2 ? 2 : c.channels;
         SCOPED_TRACE (juce::String (c.rate) + " Hz, block " + juce::String (c.blockSize) + ", "
-                      + juce::String (c.channels) + " ch");
+                      + juce::String (channels) + " ch");
 
-        auto instance = loadPlugin (c.rate, c.blockSize, false);
+        auto instance = loadPlugin (GetParam(), c.rate, c.blockSize, false);
         ASSERT_NE (instance, nullptr);
 
-        const auto set = c.channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (set);
         layout.outputBuses.add (set);
@@ -51,8 +56,9 @@ TEST (Vst3Validation, RendersFiniteAudioAtEveryRateAndBlockSizeWhileParametersMo
 
         instance->prepareToPlay (c.rate, c.blockSize);
         const auto& params = instance->getParameters();
+        ASSERT_EQ (params.size(), 15) << "the host sees not every parameter";
 
-        juce::AudioBuffer<float> buffer (c.channels, c.blockSize);
+        juce::AudioBuffer<float> buffer (channels, c.blockSize);
         juce::MidiBuffer midi;
         const auto blocks = juce::jmax (8, static_cast<int> (0.25 * c.rate) / c.blockSize);
 
@@ -67,29 +73,31 @@ TEST (Vst3Validation, RendersFiniteAudioAtEveryRateAndBlockSizeWhileParametersMo
         }
 
         // Shorter and empty blocks, as hosts send them around loop points. (VST3 never sends more
-        // than the prepared maximum: the wrapper's own buffers are sized for it.)
-        juce::AudioBuffer<float> shorter (c.channels, juce::jmax (1, c.blockSize / 3));
+        // than the prepared maximum: the wrapper's own buffers are sized for it; LV2's longer blocks
+        // are the render cases'.)
+        juce::AudioBuffer<float> shorter (channels, juce::jmax (1, c.blockSize / 3));
         fillNoise (shorter, random, 0.5f);
         instance->processBlock (shorter, midi);
         EXPECT_TRUE (allFinite (shorter));
 
-        juce::AudioBuffer<float> empty (c.channels, 0);
+        juce::AudioBuffer<float> empty (channels, 0);
         instance->processBlock (empty, midi);
 
         instance->releaseResources();
     }
 }
 
-TEST (Vst3Validation, RestoredInstanceSoundsExactlyLikeTheOriginal)
+TEST_P (Validation, RestoredInstanceSoundsExactlyLikeTheOriginal)
 {
     constexpr double rate = 48000.0;
     constexpr int blockSize = 256;
 
-    auto original = loadPlugin (rate, blockSize);
+    auto original = loadPlugin (GetParam(), rate, blockSize);
     ASSERT_NE (original, nullptr);
 
     juce::Random random (42);
     const auto& params = original->getParameters();
+    ASSERT_EQ (params.size(), 15) << "the host sees not every parameter";
     for (auto* p : params)
         p->setValueNotifyingHost (random.nextFloat());
 
@@ -104,7 +112,7 @@ TEST (Vst3Validation, RestoredInstanceSoundsExactlyLikeTheOriginal)
     juce::MemoryBlock state;
     original->getStateInformation (state);
 
-    auto restored = loadPlugin (rate, blockSize);
+    auto restored = loadPlugin (GetParam(), rate, blockSize);
     ASSERT_NE (restored, nullptr);
     restored->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     settle (*restored, blockSize);
@@ -130,4 +138,6 @@ TEST (Vst3Validation, RestoredInstanceSoundsExactlyLikeTheOriginal)
 
     EXPECT_GT (loudest, 0.0f);
 }
+
+INSTANTIATE_TEST_SUITE_P (Formats, Validation, ::testing::ValuesIn (everyFormat), FormatName());
 } // namespace
