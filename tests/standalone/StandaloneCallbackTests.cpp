@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/MessageLoop.h"
-#include "e2e/HeapCalls.h"
+#include "e2e/CallCounts.h"
 #include "tests/standalone/CallbackDevice.h"
 
 #include <thread>
