@@ -19,7 +19,7 @@
 # The runs are headless. JUCE opens an X connection inside the plug-in even there, and without a
 # DISPLAY it tries ":0.0", which on a shared machine may be anybody's X server; so DISPLAY names a
 # display number with no server behind it.
-set -u
+set -u -o pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 RUNS=0

@@ -4,12 +4,19 @@
 usage: audacity_pipe.py [--timeout S] COMMAND...
 
 Each COMMAND is one scripting command ("Import2: Filename=/tmp/a.wav"). Prints each answer in full
-and exits 1 when one does not end in "BatchCommand finished: OK", or does not come within S seconds
-(default 120).
+and exits 1 when one does not end in "BatchCommand finished: OK", or when Audacity does not take the
+commands or answer within S seconds (default 120) in all.
+
+Audacity opens its end of the command pipe for reading and then its end of the answer pipe for
+writing, once per client, and makes both pipes anew after each client. So the client opens the
+command pipe only once Audacity is reading it (a non-blocking open fails until then): a blocking
+open could wait forever on a pipe that Audacity has just replaced.
 """
 import argparse
+import errno
+import fcntl
 import os
-import select
+import signal
 import sys
 import time
 
@@ -19,46 +26,49 @@ def main():
     p.add_argument("--timeout", type=float, default=120)
     p.add_argument("commands", nargs="+")
     args = p.parse_args()
+
+    def too_late(signum, frame):
+        print(f"NO ANSWER within {args.timeout:g} s")
+        sys.exit(1)
+
+    signal.signal(signal.SIGALRM, too_late)
+    signal.alarm(int(args.timeout))
     uid = os.getuid()
-    to_name = f"/tmp/audacity_script_pipe.to.{uid}"
-    from_name = f"/tmp/audacity_script_pipe.from.{uid}"
-    ok = True
-    with open(to_name, "w") as to_pipe:
-        from_fd = os.open(from_name, os.O_RDONLY | os.O_NONBLOCK)
+    while True:
         try:
-            for command in args.commands:
-                to_pipe.write(command + "\n")
-                to_pipe.flush()
-                answer = read_answer(from_fd, args.timeout)
-                if answer is None:
-                    print(f"NO ANSWER within {args.timeout:g} s to: {command}")
-                    sys.exit(1)
-                print(f">>> {command}")
-                print(answer, end="" if answer.endswith("\n") else "\n")
-                if "BatchCommand finished: OK" not in answer:
-                    ok = False
-        finally:
-            os.close(from_fd)
+            to_fd = os.open(f"/tmp/audacity_script_pipe.to.{uid}", os.O_WRONLY | os.O_NONBLOCK)
+            break
+        except OSError as e:
+            if e.errno not in (errno.ENXIO, errno.ENOENT):
+                raise
+            time.sleep(0.1)
+    fcntl.fcntl(to_fd, fcntl.F_SETFL, fcntl.fcntl(to_fd, fcntl.F_GETFL) & ~os.O_NONBLOCK)
+    from_fd = os.open(f"/tmp/audacity_script_pipe.from.{uid}", os.O_RDONLY)
+    ok = True
+    pending = b""
+    for command in args.commands:
+        os.write(to_fd, (command + "\n").encode())
+        # an answer ends with a "BatchCommand finished: ..." line and an empty line
+        answer = b""
+        while True:
+            end = pending.find(b"\n\n", pending.find(b"BatchCommand finished:")) \
+                if b"BatchCommand finished:" in pending else -1
+            if end >= 0:
+                answer, pending = pending[:end + 2], pending[end + 2:]
+                break
+            chunk = os.read(from_fd, 65536)
+            if not chunk:
+                print(f"Audacity closed the pipe before answering: {command}")
+                sys.exit(1)
+            pending += chunk
+        text = answer.decode("utf-8", "replace")
+        print(f">>> {command}")
+        print(text, end="")
+        if "BatchCommand finished: OK" not in text:
+            ok = False
+    os.close(to_fd)
+    os.close(from_fd)
     sys.exit(0 if ok else 1)
-
-
-def read_answer(fd, timeout):
-    # An answer ends with a "BatchCommand finished: ..." line followed by an empty line.
-    data = b""
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        ready, _, _ = select.select([fd], [], [], 0.1)
-        if not ready:
-            continue
-        chunk = os.read(fd, 65536)
-        if not chunk:
-            time.sleep(0.05)
-            continue
-        data += chunk
-        text = data.decode("utf-8", "replace")
-        if "BatchCommand finished:" in text and text.endswith("\n\n"):
-            return text
-    return None
 
 
 if __name__ == "__main__":

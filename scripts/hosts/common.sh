@@ -81,9 +81,10 @@ shot() {
     xwd -silent ${1:+$( [ "$1" = root ] && echo -root || echo -id "$1")} | convert xwd:- "$2"
 }
 
-# free_display: a display number with neither a server socket nor a lock file.
+# free_display [FROM]: a display number from FROM (default 90) on with neither a server socket nor a
+# lock file.
 free_display() {
-    local n=90
+    local n="${1:-90}"
     while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
     echo "$n"
 }
@@ -106,8 +107,10 @@ private_shm() {
 # headless: no X server for the plug-in to find. JUCE, in the plug-in, opens an X connection even
 # when no window is shown, and without a DISPLAY it tries ":0.0", someone else's server on a shared
 # machine; a display number with no server behind it keeps it to itself.
+# The number comes from far above those that Xvfb servers here take, so that no server of these
+# scripts starts there (and later goes away) under a plug-in that found it.
 headless() {
-    export DISPLAY=":$(free_display)"
+    export DISPLAY=":$(free_display 7000)"
 }
 
 # gui_click_button WINDOW DX DY: clicks at DX, DY from the window's bottom-right corner.

@@ -13,7 +13,7 @@
 #    value); a preset applied from jalv's menu reaches the window (the knob returns, pixel for
 #    pixel) and the host. jalv.gtk3 then quits from its File menu with status 0.
 # The realtime render may lose a block to an xrun on a busy machine: it is tried up to 3 times.
-set -u
+set -u -o pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 private_shm "$@"
 
@@ -75,9 +75,10 @@ limiterButton = 1.000000
 WANT
 for attempt in 1 2 3; do
     "$PY" "$HOSTS_DIR/jack_render.py" hostcheck-jalv brunolix "$OUT/signal.wav" "$OUT/jalv-render.wav"
-    if "$PY" "$HOSTS_DIR/compare.py" "$REF" "$OUT/jalv-render.wav" --lag 0 --tolerance 1e-6 | tee "$OUT/render-compare.txt" >&2; then
+    if "$PY" "$HOSTS_DIR/compare.py" "$REF" "$OUT/jalv-render.wav" --lag 0 --tolerance 1e-6 >"$OUT/render-compare.txt"; then
         ok "jalv's render equals the VST3's (attempt $attempt)"; break
     fi
+    say "attempt $attempt: $(cat "$OUT/render-compare.txt")"
     [ "$attempt" -lt 3 ] || fail "jalv's render differs from the VST3's in 3 attempts"
 done
 exec 3>&-
