@@ -99,6 +99,12 @@ gtk_start() {
     WIN=$(window_of '^BRUNOLIX' 30) || { fail "jalv.gtk3 showed no window"; return 1; }
     sleep 1   # the first paint: nothing to poll for
 }
+snap() {   # snap NAME: once no dialog of jalv's is up, the window as NAME.png and its Drive knob as knob-NAME.png
+    wait_until 10 sh -c "! xdotool search --onlyvisible --name '^Save (State|Preset)\$' >/dev/null 2>&1"
+    sleep 0.5
+    xwd -silent -id "$WIN" | convert xwd:- "$OUT/$1.png"
+    convert "$OUT/$1.png" -crop "90x90+$((DRIVE[0] - 45))+$((DRIVE[1] - 45))" +repage "$OUT/knob-$1.png"
+}
 gtk_menu() {   # gtk_menu X DOWNS: opens the menu at X in jalv's menu bar, goes DOWNS items down, picks
     xdotool windowactivate --sync "$WIN" >/dev/null 2>&1
     xdotool mousemove --window "$WIN" "$1" 12 click 1
@@ -133,23 +139,19 @@ gtk_quit() {
 }
 
 if gtk_start; then
-    xwd -silent -id "$WIN" | convert xwd:- "$OUT/gtk-default.png"
-    knob_crop "$WIN" "${DRIVE[@]}" "$OUT/knob-default.png"
+    snap gtk-default
     gtk_quit || fail "jalv.gtk3 exited non-zero"
 fi
 if gtk_start -c ts9DriveKnob=8 -c ts9ToneKnob=3 -c ts9LevelKnob=-6 -c limiterButton=1; then
-    xwd -silent -id "$WIN" | convert xwd:- "$OUT/gtk-drive8.png"
-    knob_crop "$WIN" "${DRIVE[@]}" "$OUT/knob-8.png"
-    n=$(pixels_differ "$OUT/knob-default.png" "$OUT/knob-8.png")
+    snap gtk-drive8
+    n=$(pixels_differ "$OUT/knob-gtk-default.png" "$OUT/knob-gtk-drive8.png")
     [ "$n" -gt 1000 ] && ok "started at Drive 8, the knob stands elsewhere than at 5 ($n pixels differ)" \
         || fail "started at Drive 8, the knob looks as at 5 ($n pixels differ)"
     save_preset p1
     xdotool mousemove --window "$WIN" "${DRIVE[@]}" mousedown 1
     for _ in $(seq 1 20); do xdotool mousemove_relative -- 0 5; sleep 0.02; done
     xdotool mouseup 1
-    sleep 0.5
-    xwd -silent -id "$WIN" | convert xwd:- "$OUT/gtk-dragged.png"
-    knob_crop "$WIN" "${DRIVE[@]}" "$OUT/knob-dragged.png"
+    snap gtk-dragged
     dragged=$(save_state "$OUT/state-dragged")
     case "$dragged" in
         8.0|"") fail "after the drag in the plug-in's window the host still holds Drive '${dragged}'" ;;
@@ -163,11 +165,10 @@ if gtk_start -c ts9DriveKnob=8 -c ts9ToneKnob=3 -c ts9LevelKnob=-6 -c limiterBut
         back=$(save_state "$OUT/state-preset-$item")
         [ "$back" = "8.0" ] && break
     done
-    knob_crop "$WIN" "${DRIVE[@]}" "$OUT/knob-preset.png"
-    xwd -silent -id "$WIN" | convert xwd:- "$OUT/gtk-preset.png"
+    snap gtk-preset
     [ "$back" = "8.0" ] && ok "preset p1 applied from jalv's menu: the host holds Drive 8 again" \
         || fail "preset p1 did not bring the host back to Drive 8 (holds '$back')"
-    n=$(pixels_differ "$OUT/knob-8.png" "$OUT/knob-preset.png")
+    n=$(pixels_differ "$OUT/knob-gtk-drive8.png" "$OUT/knob-gtk-preset.png")
     [ "$n" -lt 500 ] && ok "the window followed the preset: the Drive knob is back ($n pixels differ)" \
         || fail "the window did not follow the preset: $n pixels of the Drive knob differ from Drive 8"
     gtk_quit && ok "jalv.gtk3 quit from its menu with status 0" || fail "jalv.gtk3 exited non-zero"
