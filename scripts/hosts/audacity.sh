@@ -102,8 +102,9 @@ menu=$(xwininfo -root -tree | awk '/"audacity": \("audacity" "Audacity"\)/ && $0
 note "the Effect menu: effect-menu.png (BRUNOLIX... at its end)"
 
 # --- 2. the dialog -----------------------------------------------------------------------------
+# BRUNOLIX... is the menu's last entry while the only other LV2 plug-ins are Debian's Ardour ones
 xdotool key End Return
-DLG=$(window_of '^BRUNOLIX$' 20) || die "the effect dialog did not open"
+DLG=$(window_of '^BRUNOLIX$' 20) || die "the effect dialog did not open (is BRUNOLIX... the Effect menu's last entry? see effect-menu.png)"
 xdotool windowsize --sync "$DLG" 700 1000 windowmove --sync "$DLG" 0 0 >/dev/null 2>&1
 sleep 1
 xwd -silent -id "$DLG" | convert xwd:- "$OUT/effect-dialog.png"
