@@ -2,8 +2,9 @@
 # Checks BRUNOLIX in headless Ardour 7 (ardour7-lua, dummy backend) from outside, as a session would use it.
 #
 #   scripts/hosts/ardour.sh [OUTDIR]                       the checks below, once
-#   scripts/hosts/ardour.sh --runs N [--open] [OUTDIR]     also runs one process per session N times:
-#       load, render (export), close; with --open: load, play a second, close, no export
+#   scripts/hosts/ardour.sh --runs N [--open] [--only KIND] [OUTDIR]
+#       also runs one process per session N times: load, render (export), close; with --open: load,
+#       play a second, close, no export; with --only, for that kind alone (lv2, vst3, acomp, none)
 #   scripts/hosts/ardour.sh --reference OUT.wav [OUTDIR]   only renders the test signal through the
 #       VST3 (Drive 8, Tone 3, Level -6, Limiter Safe) to OUT.wav: the other hosts' reference
 #
@@ -28,6 +29,9 @@ REFERENCE=""
 if [ "${1:-}" = "--reference" ]; then REFERENCE="$2"; shift 2; fi
 if [ "${1:-}" = "--runs" ]; then RUNS="$2"; shift 2; fi
 if [ "${1:-}" = "--open" ]; then MODE=open; shift; fi
+RUN_KINDS="lv2 vst3 acomp none"
+if [ "${1:-}" = "--only" ]; then RUN_KINDS="$2"; shift 2; fi
+case " lv2 vst3 acomp none " in *" $RUN_KINDS "*) ;; *) die "--only takes lv2, vst3, acomp or none" ;; esac
 OUT="${1:-/tmp/brunolix-hosts/ardour}"
 need_bundles
 rm -rf "$OUT"; mkdir -p "$OUT"
@@ -110,7 +114,7 @@ grep -q 'max_abs_diff=0 ' "$OUT/lv2-vs-signal.txt" && fail "the LV2 left the sig
 
 if [ "$RUNS" -gt 0 ]; then
     ulimit -c unlimited   # the kernel's pattern here is a plain "core" in the process's folder
-    for kind in lv2 vst3 acomp none; do
+    for kind in $RUN_KINDS; do
         dir="$OUT/runs-$MODE-$kind"; mkdir -p "$dir"
         ok=0; crashed=0; other=0; missing=0; differ=0; kept=0
         for i in $(seq 1 "$RUNS"); do

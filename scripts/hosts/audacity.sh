@@ -149,7 +149,7 @@ if "$PY" "$HOSTS_DIR/compare.py" "$REF" "$OUT/dialog.wav" --lag 0 --tolerance 1e
     ok "applied from the dialog, the render equals the VST3's within 1e-3: $(cat "$OUT/dialog-compare.txt")"
 else
     fail "applied from the dialog, the render differs from the VST3's: $(head -1 "$OUT/dialog-compare.txt")"
-    # where: the plug-in glides from its defaults to the values set, over its first block
+    # where: a start from other values than the dialog's shows in the first block only
     "$PY" "$HOSTS_DIR/compare.py" "$REF" "$OUT/dialog.wav" --lag 0 --skip 3100 >"$OUT/dialog-compare-after-3100.txt"
     note "after the first 3100 samples (65 ms): $(cat "$OUT/dialog-compare-after-3100.txt")"
     "$PY" "$HOSTS_DIR/compare.py" "$REF" "$OUT/dialog.wav" --lag 0 --skip 48000 >"$OUT/dialog-compare-after-1s.txt"

@@ -132,6 +132,61 @@ knob_crop() {
     xwd -silent -id "$1" | convert xwd:- -crop "90x90+$(($2 - 45))+$(($3 - 45))" +repage "$4"
 }
 
+# crop WINDOW X Y W H OUT.png: a screenshot of the W x H part of a window whose top left is X, Y.
+crop() {
+    xwd -silent -id "$1" | convert xwd:- -crop "$4x$5+$2+$3" +repage "$6"
+}
+
+# plugin_window WINDOW: the plug-in's own X window inside a host's WINDOW, the innermost one.
+plugin_window() {
+    xwininfo -tree -id "$1" | awk '/^ +0x[0-9a-f]+ / {depth = match($0, /[^ ]/); if (depth > best) {best = depth; id = $1}} END {if (id) print id; else exit 1}'
+}
+
+# Places in the plug-in's own window: its bare background, where a click gives it the keyboard;
+# the bypass LED and the slot buttons, as x y width height.
+PLUGIN_BACKGROUND=(140 480)
+PLUGIN_LED=(241 368 30 30)
+PLUGIN_SLOTS=(382 16 96 32)
+
+# press_in_plugin WINDOW PLUGIN KEY: raises the host's WINDOW, clicks on the bare background of the
+# plug-in's window PLUGIN, as a user gives it the keyboard, waits until the X server has given
+# PLUGIN the focus, and presses KEY there.
+press_in_plugin() {
+    xdotool windowactivate --sync "$1" >/dev/null 2>&1
+    xdotool mousemove --window "$2" "${PLUGIN_BACKGROUND[@]}" click 1
+    wait_until 5 focus_is "$2" || {
+        say "the plug-in's window did not take the focus on a click (focus: $(printf '0x%x' "$(xdotool getwindowfocus -f)"))"
+        return 1
+    }
+    xdotool key "$3"
+}
+focus_is() { [ "$(printf '0x%x' "$(xdotool getwindowfocus -f 2>/dev/null)")" = "$(printf '0x%x' "$1")" ]; }
+
+# settled_change WINDOW BEFORE.png AFTER.png X Y W H: whether that part of WINDOW differs from
+# BEFORE.png and looked the same in the last two calls (so an animation has ended); AFTER.png holds
+# the last look. Made for wait_until.
+settled_change() {
+    local win="$1" before="$2" after="$3" last="${3%.png}-last.png"
+    shift 3
+    [ -f "$after" ] && mv "$after" "$last"
+    crop "$win" "$@" "$after"
+    [ "$(pixels_differ "$before" "$after")" -gt 20 ] && [ -f "$last" ] && [ "$(pixels_differ "$last" "$after")" -eq 0 ]
+}
+
+# key_shown WINDOW PLUGIN KEY NAME X Y W H: presses KEY in the plug-in's window PLUGIN (in the
+# host's WINDOW) and waits until the part X Y W H of it has changed and settled; WINDOW as NAME.png
+# (in $OUT). Fails, saying so, when the focus or the change never comes.
+key_shown() {
+    local win="$1" plugin="$2" key="$3" name="$4" changed=0
+    shift 4
+    rm -f "$OUT/$name-part.png" "$OUT/$name-part-last.png"
+    crop "$plugin" "$@" "$OUT/$name-before-part.png"
+    press_in_plugin "$win" "$plugin" "$key" || return 1
+    wait_until 5 settled_change "$plugin" "$OUT/$name-before-part.png" "$OUT/$name-part.png" "$@" && changed=1
+    xwd -silent -id "$win" | convert xwd:- "$OUT/$name.png"
+    [ "$changed" -eq 1 ] || { say "the key $key in the plug-in's window changed nothing there (see $name.png)"; return 1; }
+}
+
 # pixels_differ A.png B.png: how many pixels differ.
 pixels_differ() {
     compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1

@@ -1,13 +1,19 @@
 #!/usr/bin/python3
 """Compares two renders of the test signal.
 
-usage: compare.py A.wav B.wav [--tolerance T] [--max-lag N] [--skip S]
+usage: compare.py A.wav B.wav [--tolerance T] [--max-lag N] [--skip S] [--fade-in N]
 
 Aligns B to A by the lag (within +-N samples, default 4096) at which the first sound of each
 lines up, then prints the lag, the max absolute difference and the RMS of the
 difference over the common length (after skipping S samples at the start), and
 each file's RMS. Exits 1 when a tolerance is given and the max difference
 exceeds it.
+
+With --fade-in N, B's first N samples (after alignment) may be A's times one gain, the same on
+every channel, that rises from 0 to 1: a host's fade-in at the start of playback, after the
+plug-in. That gain, read sample by sample from the channel where A is largest, scales A's first
+N samples before the comparison, and its course is printed; a gain that falls, exceeds 1 or is not shared by the channels shows as a
+difference.
 """
 import argparse
 import sys
@@ -67,6 +73,19 @@ def diff(a, b, lag, skip):
     return aa[skip:n, :ch] - bb[skip:n, :ch]
 
 
+def fade_in_gains(aa, bb, n):
+    """The gain, sample by sample, that B's first n samples have over A's: the ratio on the channel
+    where A is largest, held where A is too small to tell, kept from falling and from exceeding 1."""
+    gains = np.zeros(min(n, len(aa), len(bb)))
+    g = 0.0
+    for i in range(len(gains)):
+        k = int(np.argmax(np.abs(aa[i])))
+        if abs(aa[i, k]) > 1e-3:
+            g = min(max(bb[i, k] / aa[i, k], g), 1.0)
+        gains[i] = g
+    return gains
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("a")
@@ -79,6 +98,8 @@ def main():
                         "for a host that fades in or starts late")
     p.add_argument("--skip", type=int, default=0, help="leave out A's first S samples")
     p.add_argument("--until", type=int, help="leave out A's samples from this one on")
+    p.add_argument("--fade-in", type=int, default=0, metavar="N",
+                   help="B's first N samples may be A's times a rising gain common to the channels")
     args = p.parse_args()
     a, ra = load(args.a)
     b, rb = load(args.b)
@@ -91,6 +112,16 @@ def main():
         lag = window_lag(a, b, start, end, args.max_lag)
     else:
         lag = best_lag(a, b, args.max_lag)
+    if args.fade_in:
+        # line b up with a, then take the common gain out of a's first samples
+        b = b[lag:] if lag >= 0 else np.concatenate([np.zeros((-lag, b.shape[1])), b])
+        lag = 0
+        ch = min(a.shape[1], b.shape[1])
+        gains = fade_in_gains(a[:, :ch], b[:, :ch], args.fade_in)
+        a = a.copy()
+        a[:len(gains), :ch] *= gains[:, None]
+        print(f"fade-in over the first {len(gains)} samples: gain {gains[0]:.3g} at the first, "
+              f"{gains[len(gains) // 2]:.3g} halfway, {gains[-1]:.3g} at the last")
     d = diff(a[:args.until] if args.until else a, b, lag, args.skip)
     maxd = float(np.max(np.abs(d)))
     rmsd = float(np.sqrt(np.mean(d ** 2)))

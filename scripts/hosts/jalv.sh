@@ -11,7 +11,10 @@
 #    with Drive 8, Tone 3, Level -6, the knobs stand elsewhere than when started with the defaults;
 #    a knob dragged in the plug-in's window reaches the host (the state jalv saves holds the new
 #    value); a preset applied from jalv's menu reaches the window (the knob returns, pixel for
-#    pixel) and the host. jalv.gtk3 then quits from its File menu with status 0.
+#    pixel) and the host. Keys pressed in the plug-in's window once a click on its background has
+#    given it the keyboard reach it and the host: B bypasses (the LED goes out, jalv's saved state
+#    holds enabled 0), A switches to slot B (the state holds slot B's Drive), A and B again bring
+#    slot A and enabled 1 back (screenshots). jalv.gtk3 then quits from its File menu with status 0.
 # The realtime render may lose a block to an xrun on a busy machine: it is tried up to 3 times.
 set -u -o pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -120,7 +123,10 @@ save_state() {   # save_state DIR: File > Save, into DIR; prints the host's Driv
     sleep 0.3
     gui_click_from_corner "$d" 50 24
     wait_until 10 test -f "$1/state.ttl" || { fail "jalv saved no state in $1"; return 1; }
-    awk '/"ts9DriveKnob"/ {getline; print $2}' "$1/state.ttl"
+    state_value "$1" ts9DriveKnob
+}
+state_value() {   # state_value DIR SYMBOL: the control's value in the state saved in DIR
+    awk -v symbol="\"$2\"" '$2 == symbol {getline; print $2}' "$1/state.ttl"
 }
 save_preset() {
     gtk_menu 70 1
@@ -171,6 +177,34 @@ if gtk_start -c ts9DriveKnob=8 -c ts9ToneKnob=3 -c ts9LevelKnob=-6 -c limiterBut
     n=$(pixels_differ "$OUT/knob-gtk-drive8.png" "$OUT/knob-gtk-preset.png")
     [ "$n" -lt 500 ] && ok "the window followed the preset: the Drive knob is back ($n pixels differ)" \
         || fail "the window did not follow the preset: $n pixels of the Drive knob differ from Drive 8"
+
+    # keys: B bypasses, A switches slots; each checked in the window and in the state jalv saves
+    PLUGIN=$(plugin_window "$WIN")
+    if key_shown "$WIN" "$PLUGIN" b gtk-key-b "${PLUGIN_LED[@]}"; then
+        save_state "$OUT/state-key-b" >/dev/null
+        v=$(state_value "$OUT/state-key-b" enabled)
+        [ "$v" = 0.0 ] && ok "B in the plug-in's window bypassed it: the LED went out, jalv holds enabled 0 (gtk-key-b.png)" \
+            || fail "B in the plug-in's window: jalv holds enabled '$v', not 0"
+    else
+        fail "the key B did not reach the plug-in's window"
+    fi
+    if key_shown "$WIN" "$PLUGIN" a gtk-key-a "${PLUGIN_SLOTS[@]}"; then
+        v=$(save_state "$OUT/state-key-a")
+        [ -n "$v" ] && [ "$v" != 8.0 ] && ok "A in the plug-in's window switched to slot B: jalv holds Drive $v (slot A's: 8) (gtk-key-a.png)" \
+            || fail "A in the plug-in's window: jalv holds Drive '$v', still slot A's"
+    else
+        fail "the key A did not reach the plug-in's window"
+    fi
+    if key_shown "$WIN" "$PLUGIN" a gtk-key-a-again "${PLUGIN_SLOTS[@]}" \
+            && key_shown "$WIN" "$PLUGIN" b gtk-key-b-again "${PLUGIN_LED[@]}"; then
+        v=$(save_state "$OUT/state-keys-again")
+        e=$(state_value "$OUT/state-keys-again" enabled)
+        [ "$v" = 8.0 ] && [ "$e" = 1.0 ] && ok "A and B again: jalv holds slot A's Drive 8 and enabled 1 (gtk-key-b-again.png)" \
+            || fail "A and B again: jalv holds Drive '$v', enabled '$e'"
+    else
+        fail "the keys A and B, again, did not reach the plug-in's window"
+    fi
+
     gtk_quit && ok "jalv.gtk3 quit from its menu with status 0" || fail "jalv.gtk3 exited non-zero"
     grep -vE 'dconf|^$|^(UI:|Comm buffers:|Update rate:|Exiting\.\.\.)' "$OUT/gtk.err" >"$OUT/gtk-err-unexpected.txt" \
         && fail "jalv.gtk3 wrote on stderr: $(head -3 "$OUT/gtk-err-unexpected.txt")"
