@@ -6,7 +6,9 @@
 # 1. Console jalv loads the plug-in by its URI; `controls` lists the fifteen controls at their
 #    defaults; after `set`, `controls` reports the values set; the test signal played through it
 #    (Drive 8, Tone 3, Level -6, Limiter Safe) equals the VST3's render in Ardour; closing its
-#    input ends it with status 0 and nothing on stderr but jalv's own banner.
+#    input ends it with status 0 and nothing on stderr but jalv's own banner. Started again without
+#    DISPLAY, under strace, it connects to no X server's socket (the plug-in must not open
+#    someone else's display ":0").
 # 2. jalv.gtk3 under Xvfb and openbox shows the plug-in's own window, embedded (screenshots). Started
 #    with Drive 8, Tone 3, Level -6, the knobs stand elsewhere than when started with the defaults;
 #    a knob dragged in the plug-in's window reaches the host (the state jalv saves holds the new
@@ -89,6 +91,26 @@ wait "$JALV_PID"; rc=$?; JALV_PID=""
 [ "$rc" -eq 0 ] && ok "console jalv exited 0" || fail "console jalv exited $rc"
 if grep -viE '^(UI:|Comm buffers:|Update rate:|Exiting\.\.\.|$)' "$OUT/jalv.err" >"$OUT/jalv-err-unexpected.txt"; then
     fail "jalv wrote on stderr: $(head -3 "$OUT/jalv-err-unexpected.txt")"
+fi
+
+# without DISPLAY: the plug-in opens no X display at all
+(
+    unset DISPLAY
+    mkfifo "$OUT/jalv-nodisplay.in"
+    strace -f -e trace=connect -o "$OUT/jalv-nodisplay.strace" jalv -n brunolix "$PLUGIN_URI" \
+        <"$OUT/jalv-nodisplay.in" >"$OUT/jalv-nodisplay.out" 2>"$OUT/jalv-nodisplay.err" &
+    pid=$!
+    exec 3>"$OUT/jalv-nodisplay.in"
+    wait_until 20 sh -c "jack_lsp -s hostcheck-jalv | grep -q brunolix:audio_out_2" || say "jalv without DISPLAY made no ports"
+    echo controls >&3
+    wait_until 10 sh -c "grep -q 'globalMix = ' '$OUT/jalv-nodisplay.out'"
+    exec 3>&-
+    wait "$pid"
+) || fail "console jalv without DISPLAY exited non-zero"
+if grep -E 'sun_path=@?"/tmp/\.X11-unix/' "$OUT/jalv-nodisplay.strace" >"$OUT/jalv-nodisplay-x.txt"; then
+    fail "without DISPLAY, jalv with the plug-in connected to $(grep -oE '/tmp/\.X11-unix/X[0-9]+' "$OUT/jalv-nodisplay-x.txt" | sort -u | tr '\n' ' ')($(wc -l <"$OUT/jalv-nodisplay-x.txt") connect calls, see jalv-nodisplay.strace)"
+else
+    ok "without DISPLAY, jalv with the plug-in connected to no X server"
 fi
 
 # --- 2. jalv.gtk3 -----------------------------------------------------------------------------
