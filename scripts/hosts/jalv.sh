@@ -94,6 +94,7 @@ if grep -viE '^(UI:|Comm buffers:|Update rate:|Exiting\.\.\.|$)' "$OUT/jalv.err"
 fi
 
 # without DISPLAY: the plug-in opens no X display at all
+command -v strace >/dev/null || die "strace is needed (apt-get install strace)"
 (
     unset DISPLAY
     mkfifo "$OUT/jalv-nodisplay.in"
@@ -107,7 +108,9 @@ fi
     exec 3>&-
     wait "$pid"
 ) || fail "console jalv without DISPLAY exited non-zero"
-if grep -E 'sun_path=@?"/tmp/\.X11-unix/' "$OUT/jalv-nodisplay.strace" >"$OUT/jalv-nodisplay-x.txt"; then
+if ! grep -q 'globalMix = ' "$OUT/jalv-nodisplay.out"; then
+    fail "console jalv without DISPLAY never listed its controls (see jalv-nodisplay.err)"
+elif grep -E 'sun_path=@?"/tmp/\.X11-unix/' "$OUT/jalv-nodisplay.strace" >"$OUT/jalv-nodisplay-x.txt"; then
     fail "without DISPLAY, jalv with the plug-in connected to $(grep -oE '/tmp/\.X11-unix/X[0-9]+' "$OUT/jalv-nodisplay-x.txt" | sort -u | tr '\n' ' ')($(wc -l <"$OUT/jalv-nodisplay-x.txt") connect calls, see jalv-nodisplay.strace)"
 else
     ok "without DISPLAY, jalv with the plug-in connected to no X server"
