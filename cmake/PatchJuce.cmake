@@ -72,6 +72,13 @@
 #   quit, about once in two hundred runs under load). The informing one now only logs; it also
 #   asserted that JACK gives no reason, while a server stopped under the app gives one.
 #
+# juce-7.0.5-x11-display-from-environment.patch: JUCE opened the display named by DISPLAY and, with
+#   none, the display :0. A plug-in loaded by a host that has no display (a render server, a console
+#   host, the LV2 build's Turtle step) then took whatever server ran at :0, another session's, and the
+#   host ended with it when that server went away (seen in headless Ardour and jalv). JUCE now opens
+#   only the display that DISPLAY names, and runs without one otherwise, as it does when no server
+#   answers.
+#
 # Configuring stops here on a JUCE of another version than the patches are made for, and when a patch
 # does not apply exactly, in order, so that no fix is ever dropped without anyone noticing; a patch
 # whose fix JUCE already carries (it applies reversed) is named as the one to drop.
@@ -91,7 +98,8 @@ set(BRUNOLIX_JUCE_PATCH_TABLE
     juce-7.0.5-thread-wait-across-counter-wrap.patch    juce_core/juce_core.cpp
     juce-7.0.5-lv2-every-host.patch                     juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp
     juce-7.0.5-device-manager-buffer-before-start.patch juce_audio_devices/juce_audio_devices.cpp
-    juce-7.0.5-jack-server-shutdown.patch               juce_audio_devices/juce_audio_devices.cpp)
+    juce-7.0.5-jack-server-shutdown.patch               juce_audio_devices/juce_audio_devices.cpp
+    juce-7.0.5-x11-display-from-environment.patch       juce_gui_basics/juce_gui_basics.cpp)
 
 set(BRUNOLIX_JUCE_PATCH_FOLDER ${CMAKE_CURRENT_LIST_DIR}/patches)
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "e2e/PluginFormats.h"
+#include "e2e/XConnections.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -158,6 +160,26 @@ TEST_P (PluginHost, OpensItsOwnFixedSizeWindowAndClosesItWithoutTouchingAParamet
         EXPECT_EQ (params[(int) i]->getValue(), before[i]) << params[(int) i]->getName (100);
 
     instance->releaseResources();
+}
+
+// A host with no display (a render server, a console host) loads the plug-in: its JUCE must open no
+// display either. It used to try :0, which may be another session's server, whose going away then
+// ends the host.
+TEST_P (PluginHost, OpensNoDisplayWhenTheHostHasNone)
+{
+    // The host's own JUCE has its display; the plug-in's reads DISPLAY as its message thread starts.
+    juce::Desktop::getInstance().getDisplays();
+    const juce::String display (std::getenv ("DISPLAY"));
+    ::unsetenv ("DISPLAY");
+    const auto attemptsBefore = xServerConnectionAttempts();
+
+    auto instance = createInstance (true);
+    ASSERT_NE (instance, nullptr);
+    settle (*instance);
+    instance.reset();
+
+    EXPECT_EQ (xServerConnectionAttempts(), attemptsBefore) << "the plug-in tried to reach an X server";
+    ::setenv ("DISPLAY", display.toRawUTF8(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, PluginHost, ::testing::ValuesIn (everyFormat), FormatName());
