@@ -17,9 +17,9 @@
 #    no plug-in; counts exit statuses, checks every render against the first, and keeps a backtrace
 #    (gdb on the core) of the first few that crash.
 #
-# The runs are headless. JUCE opens an X connection inside the plug-in even there, and without a
-# DISPLAY it tries ":0.0", which on a shared machine may be anybody's X server; so DISPLAY names a
-# display number with no server behind it.
+# The runs are headless. JUCE, inside the plug-in, opens the display that DISPLAY names even there
+# (a build from before it opened none without DISPLAY tried ":0.0", anybody's X server on a shared
+# machine); so DISPLAY names a display number with no server behind it.
 set -u -o pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 

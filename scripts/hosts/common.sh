@@ -104,9 +104,10 @@ private_shm() {
     mount -t tmpfs -o size=512m,mode=1777 tmpfs /dev/shm || die "cannot mount a private /dev/shm"
 }
 
-# headless: no X server for the plug-in to find. JUCE, in the plug-in, opens an X connection even
-# when no window is shown, and without a DISPLAY it tries ":0.0", someone else's server on a shared
-# machine; a display number with no server behind it keeps it to itself.
+# headless: no X server for the plug-in to find. JUCE, in the plug-in, opens the display that
+# DISPLAY names even when no window is shown (and none without DISPLAY, which jalv.sh checks; a
+# build from before that tried ":0.0", someone else's server on a shared machine); a display number
+# with no server behind it keeps any build to itself.
 # The number comes from far above those that Xvfb servers here take, so that no server of these
 # scripts starts there (and later goes away) under a plug-in that found it.
 headless() {
