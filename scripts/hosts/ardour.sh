@@ -32,20 +32,13 @@ if [ "${1:-}" = "--open" ]; then MODE=open; shift; fi
 RUN_KINDS="lv2 vst3 acomp none"
 if [ "${1:-}" = "--only" ]; then RUN_KINDS="$2"; shift 2; fi
 case " lv2 vst3 acomp none " in *" $RUN_KINDS "*) ;; *) die "--only takes lv2, vst3, acomp or none" ;; esac
-OUT="${1:-/tmp/brunolix-hosts/ardour}"
-need_bundles
-rm -rf "$OUT"; mkdir -p "$OUT"
-OUT="$(cd "$OUT" && pwd)"
-fresh_home "$OUT/home"
+begin_check "${1:-/tmp/brunolix-hosts/ardour}"
 headless
 mkdir -p "$HOME/.config/ardour7/export"
 cp "$HOSTS_DIR"/ardour-export/* "$HOME/.config/ardour7/export/"
 
 LUA="$HOSTS_DIR/ardour.lua"
 SETTINGS="Drive=8,Tone=3,Level=-6,Limiter Mode=1"
-FAILS=0
-fail() { say "FAIL: $*"; FAILS=$((FAILS + 1)); }
-
 "$PY" "$HOSTS_DIR/make_signal.py" "$OUT/signal.wav"
 
 # Ardour reads VST3s from the index its scanner writes; the GUI runs the scanner itself.

@@ -16,22 +16,11 @@
 set -u -o pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-OUT="${1:-/tmp/brunolix-hosts/audacity}"
-need_bundles
-rm -rf "$OUT"; mkdir -p "$OUT"; OUT="$(cd "$OUT" && pwd)"
-fresh_home "$OUT/home"
-cd "$OUT"
-FAILS=0
-fail() { say "FAIL: $*"; FAILS=$((FAILS + 1)); }
-ok() { say "ok: $*"; }
-note() { say "note: $*"; }
+begin_check "${1:-/tmp/brunolix-hosts/audacity}"
 cleanup() { stop_pid "${AUD_PID:-}" 20; stop_pid "${WM_PID:-}"; stop_pid "${XVFB_PID:-}"; }
 trap cleanup EXIT
 
-"$PY" "$HOSTS_DIR/make_signal.py" "$OUT/signal.wav"
-REF="$OUT/vst3-reference.wav"
-"$HOSTS_DIR/ardour.sh" --reference "$REF" "$OUT/ardour-reference" >"$OUT/reference.log" 2>&1 \
-    || fail "no VST3 reference render (see reference.log)"
+render_reference
 
 # Enabled script module, no splash, temporary files in this home, WAV export as 32-bit float.
 so=/usr/lib/audacity/modules/mod-script-pipe.so

@@ -36,6 +36,28 @@ fresh_home() {
     unset LADSPA_PATH DSSI_PATH VST_PATH LXVST_PATH
 }
 
+# begin_check DIR: every check's start: the bundles built, DIR made afresh and the output folder (OUT,
+# the working folder), a fresh home inside it, and the count of failed checks.
+begin_check() {
+    need_bundles
+    rm -rf "$1"; mkdir -p "$1"; OUT="$(cd "$1" && pwd)"
+    fresh_home "$OUT/home"
+    cd "$OUT"
+    FAILS=0
+}
+fail() { say "FAIL: $*"; FAILS=$((FAILS + 1)); }
+ok() { say "ok: $*"; }
+note() { say "note: $*"; }
+
+# render_reference: the test signal (OUT/signal.wav) and, as REF, the VST3's render of it in Ardour at
+# the checks' settings: what every host's render is held to.
+render_reference() {
+    "$PY" "$HOSTS_DIR/make_signal.py" "$OUT/signal.wav"
+    REF="$OUT/vst3-reference.wav"
+    "$HOSTS_DIR/ardour.sh" --reference "$REF" "$OUT/ardour-reference" >"$OUT/reference.log" 2>&1 \
+        || fail "no VST3 reference render (see reference.log)"
+}
+
 # wait_until SECONDS COMMAND...: polls COMMAND every 0.1 s until it succeeds; fails after SECONDS.
 wait_until() {
     local limit="$1"; shift

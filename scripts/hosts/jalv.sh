@@ -22,21 +22,11 @@ set -u -o pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 private_shm "$@"
 
-OUT="${1:-/tmp/brunolix-hosts/jalv}"
-need_bundles
-rm -rf "$OUT"; mkdir -p "$OUT"; OUT="$(cd "$OUT" && pwd)"
-fresh_home "$OUT/home"
-cd "$OUT"
-FAILS=0
-fail() { say "FAIL: $*"; FAILS=$((FAILS + 1)); }
-ok() { say "ok: $*"; }
+begin_check "${1:-/tmp/brunolix-hosts/jalv}"
 cleanup() { stop_pid "${JALV_PID:-}"; stop_pid "${JACKD_PID:-}"; stop_pid "${WM_PID:-}"; stop_pid "${XVFB_PID:-}"; }
 trap cleanup EXIT
 
-"$PY" "$HOSTS_DIR/make_signal.py" "$OUT/signal.wav"
-REF="$OUT/vst3-reference.wav"
-"$HOSTS_DIR/ardour.sh" --reference "$REF" "$OUT/ardour-reference" >"$OUT/reference.log" 2>&1 \
-    || fail "no VST3 reference render (see reference.log)"
+render_reference
 
 start_jackd hostcheck-jalv "$OUT"
 

@@ -24,23 +24,14 @@ set -u -o pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 private_shm "$@"
 
-OUT="${1:-/tmp/brunolix-hosts/qtractor}"
-need_bundles
-rm -rf "$OUT"; mkdir -p "$OUT/session"; OUT="$(cd "$OUT" && pwd)"
-fresh_home "$OUT/home"
+begin_check "${1:-/tmp/brunolix-hosts/qtractor}"
+mkdir -p "$OUT/session"
 export XDG_RUNTIME_DIR="$HOME/tmp"; chmod 700 "$XDG_RUNTIME_DIR"
-cd "$OUT"
-FAILS=0
-fail() { say "FAIL: $*"; FAILS=$((FAILS + 1)); }
-ok() { say "ok: $*"; }
 cleanup() { stop_pid "${QT_PID:-}"; stop_pid "${JACKD_PID:-}"; stop_pid "${WM_PID:-}"; stop_pid "${XVFB_PID:-}"; }
 trap cleanup EXIT
 
 gcc -shared -fPIC -O2 -o "$OUT/alsa_seq_stub.so" "$HOSTS_DIR/alsa_seq_stub.c" -lasound || die "cannot build the ALSA stub"
-"$PY" "$HOSTS_DIR/make_signal.py" "$OUT/signal.wav"
-REF="$OUT/vst3-reference.wav"
-"$HOSTS_DIR/ardour.sh" --reference "$REF" "$OUT/ardour-reference" >"$OUT/reference.log" 2>&1 \
-    || fail "no VST3 reference render (see reference.log)"
+render_reference
 SESSION="$OUT/session/hostcheck.qtr"
 "$PY" "$HOSTS_DIR/qtractor_session.py" "$SESSION" "$OUT/signal.wav" "Drive=8,Tone=3,Level=-6,Limiter Mode=1"
 
