@@ -595,6 +595,10 @@ void Lv2PluginInstance::prepareToPlay (double sampleRate, int blockSize)
 
     if (instance != nullptr && ! active)
     {
+        // A host's controls hold their values in the ports' memory before it activates the instance.
+        for (const auto& port : controlPorts)
+            portMemory[port.index] = hostValues[port.index].load (std::memory_order_relaxed);
+
         lilv_instance_activate (instance);
         active = true;
     }

@@ -262,6 +262,65 @@ INSTANTIATE_TEST_SUITE_P (Window, Lv2KnobDrag, ::testing::Values (true, false),
                           [] (const auto& info) { return std::string (info.param ? "WithTouch" : "WithoutTouch"); });
 
 //==============================================================================
+// A host that runs no audio while it shows the window (a stopped transport in Qtractor) still moves its
+// controls: the window takes them from the host's port events, and says nothing back.
+TEST (Lv2Window, FollowsTheHostsControlsWhileNoAudioRuns)
+{
+    PluginWindow w (Format::lv2);
+    ASSERT_TRUE (w.isOpen());
+    auto& plugin = lv2Of (w);
+    plugin.clearUiEvents();
+
+    for (const auto& [symbol, value] : { std::pair { "ts9DriveKnob", 8.0f }, { "limiterButton", 2.0f }, { "enabled", 0.0f } })
+        plugin.setPortValue (plugin.findControlPort (symbol)->index, value);
+
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return savedPortValue (*w.instance, "ts9DriveKnob") == 8.0f
+                                                  && savedPortValue (*w.instance, "limiterButton") == 2.0f
+                                                  && savedPortValue (*w.instance, "enabled") == 0.0f; },
+                                    5000))
+        << "the plug-in still uses Drive " << savedPortValue (*w.instance, "ts9DriveKnob");
+    pumpMessages (200);
+
+    for (const auto& event : plugin.getUiEvents())
+        EXPECT_NE (event.kind, Lv2UiEvent::Kind::write) << "the window wrote " << event.value << " to port " << event.port;
+}
+
+// A host opens a session: it sets its controls and restores the plug-in's state, which holds the same
+// values, and shows the window before any audio runs. The window finds nothing the host does not hold
+// already, so it says nothing, and the session stays unmodified.
+TEST (Lv2Window, OpenedOnARestoredSessionTellsTheHostNothing)
+{
+    const std::pair<const char*, float> session[] { { "ts9DriveKnob", 8.0f }, { "ts9ToneKnob", 3.0f },
+                                                    { "ts9LevelKnob", -6.0f }, { "limiterButton", 1.0f } };
+
+    // The session as the host saved it: its controls, and the state of a plug-in that played them.
+    auto saved = loadPlugin (Format::lv2);
+    ASSERT_NE (saved, nullptr);
+
+    for (const auto& [symbol, value] : session)
+        asLv2 (*saved)->setPortValue (asLv2 (*saved)->findControlPort (symbol)->index, value);
+
+    runBlocks (*saved, 2);
+    const auto state = hostState (*saved);
+    saved.reset();
+
+    auto opened = loadPlugin (Format::lv2);
+    ASSERT_NE (opened, nullptr);
+
+    for (const auto& [symbol, value] : session)
+        asLv2 (*opened)->setPortValue (asLv2 (*opened)->findControlPort (symbol)->index, value);
+
+    opened->setStateInformation (state.getData(), (int) state.getSize());
+    ASSERT_EQ (savedPortValue (*opened, "ts9DriveKnob"), 8.0f);
+
+    PluginWindow w (std::move (opened));
+    ASSERT_TRUE (w.isOpen());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return lv2Of (w).getIdleCalls() > 20; }, windowWaitMs));
+
+    for (const auto& event : lv2Of (w).getUiEvents())
+        EXPECT_NE (event.kind, Lv2UiEvent::Kind::write) << "the window wrote " << event.value << " to port " << event.port;
+}
+
 TEST (Lv2Window, TheHostsBypassStaysAsTheHostSetItOverManyBlocks)
 {
     PluginWindow w (Format::lv2);

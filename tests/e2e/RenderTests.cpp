@@ -69,33 +69,67 @@ float inputSample (int index, int channel)
     return 0.4f * std::sin (0.031f * (float) index + (float) channel) + 0.05f * noise;
 }
 
+using Output = std::array<std::vector<float>, 2>;
+
 /** Silence while the settings settle, then the input, in blocks of the pattern's sizes in turn. */
-std::array<std::vector<float>, 2> render (juce::AudioPluginInstance& plugin, const std::vector<int>& pattern)
+Output render (juce::AudioPluginInstance& plugin, const std::vector<int>& pattern, int settle = settleSamples)
 {
-    std::array<std::vector<float>, 2> output;
+    Output output;
     juce::MidiBuffer midi;
     size_t next = 0;
 
-    for (int done = 0; done < settleSamples + signalSamples;)
+    for (int done = 0; done < settle + signalSamples;)
     {
         const auto length = pattern[next++ % pattern.size()];
         juce::AudioBuffer<float> buffer (2, length);
 
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < length; ++i)
-                buffer.setSample (ch, i, done + i < settleSamples ? 0.0f : inputSample (done + i - settleSamples, ch));
+                buffer.setSample (ch, i, done + i < settle ? 0.0f : inputSample (done + i - settle, ch));
 
         plugin.processBlock (buffer, midi);
 
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < length; ++i)
-                if (done + i >= settleSamples && done + i < settleSamples + signalSamples)
+                if (done + i >= settle && done + i < settle + signalSamples)
                     output[(size_t) ch].push_back (buffer.getSample (ch, i));
 
         done += length;
     }
 
     return output;
+}
+
+/** The output is the reference's within the tolerance, sample for sample, and neither is silent or
+    dry. */
+void expectSoundsAlike (const Output& output, const Output& reference)
+{
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        ASSERT_EQ (output[ch].size(), (size_t) signalSamples);
+        ASSERT_EQ (reference[ch].size(), (size_t) signalSamples);
+        auto largest = 0.0f, loudest = 0.0f, changed = 0.0f;
+        size_t firstApart = 0;
+
+        for (size_t i = 0; i < (size_t) signalSamples; ++i)
+        {
+            const auto difference = std::abs (output[ch][i] - reference[ch][i]);
+
+            if (! (difference <= largest))
+            {
+                largest = std::isfinite (difference) ? difference : std::numeric_limits<float>::infinity();
+                firstApart = i;
+            }
+
+            loudest = std::max (loudest, std::abs (reference[ch][i]));
+            changed = std::max (changed, std::abs (reference[ch][i] - inputSample ((int) i, (int) ch)));
+        }
+
+        EXPECT_LE (largest, tolerance) << "channel " << ch << ", largest at sample " << firstApart << ": "
+                                       << output[ch][firstApart] << " against " << reference[ch][firstApart];
+        EXPECT_GT (loudest, 0.05f) << "channel " << ch << " is silent";
+        EXPECT_GT (changed, 0.05f) << "channel " << ch << " passed dry";
+    }
 }
 
 struct RenderCase
@@ -168,33 +202,34 @@ TEST_P (Lv2Render, SoundsAsTheVst3DoesWhateverBlocksTheHostSends)
     EXPECT_EQ (vst3Values["ts9DriveKnob"].getFloatValue(), 7.5f);
     EXPECT_NEAR (vst3Values["lpfHz"].getFloatValue(), 9000.0f, 0.01f);
 
-    for (size_t ch = 0; ch < 2; ++ch)
-    {
-        ASSERT_EQ (output[ch].size(), (size_t) signalSamples);
-        ASSERT_EQ (reference[ch].size(), (size_t) signalSamples);
-        auto largest = 0.0f, loudest = 0.0f, changed = 0.0f;
-        size_t firstApart = 0;
-
-        for (size_t i = 0; i < (size_t) signalSamples; ++i)
-        {
-            const auto difference = std::abs (output[ch][i] - reference[ch][i]);
-
-            if (! (difference <= largest))
-            {
-                largest = std::isfinite (difference) ? difference : std::numeric_limits<float>::infinity();
-                firstApart = i;
-            }
-
-            loudest = std::max (loudest, std::abs (reference[ch][i]));
-            changed = std::max (changed, std::abs (reference[ch][i] - inputSample ((int) i, (int) ch)));
-        }
-
-        EXPECT_LE (largest, tolerance) << "channel " << ch << ", largest at sample " << firstApart << ": "
-                                       << output[ch][firstApart] << " against " << reference[ch][firstApart];
-        EXPECT_GT (loudest, 0.05f) << "channel " << ch << " is silent";
-        EXPECT_GT (changed, 0.05f) << "channel " << ch << " passed dry";
-    }
+    expectSoundsAlike (output, reference);
 }
 
 INSTANTIATE_TEST_SUITE_P (Blocks, Lv2Render, ::testing::ValuesIn (renderCases), CaseName());
+
+// A host that sets its controls before it activates the plug-in (Audacity does, for every apply) hears
+// the settings from the first sample, as a VST3 host does once it has prepared the plug-in: no glide
+// from the values the plug-in was made with.
+TEST (Lv2Start, SoundsAtTheHostsSettingsFromTheFirstSample)
+{
+    ASSERT_TRUE (isBuilt (Format::vst3) && isBuilt (Format::lv2));
+
+    auto vst3 = loadPlugin (Format::vst3, sampleRate, referenceBlock);
+    auto lv2 = loadPlugin (Format::lv2, sampleRate, referenceBlock, false);
+    ASSERT_NE (vst3, nullptr);
+    ASSERT_NE (lv2, nullptr);
+
+    // The VST3 hears the settings in its blocks; prepared again, it starts from them, in silence.
+    applySettings (*vst3);
+    render (*vst3, { referenceBlock });
+    vst3->releaseResources();
+    vst3->prepareToPlay (sampleRate, referenceBlock);
+
+    applySettings (*lv2);
+    lv2->prepareToPlay (sampleRate, referenceBlock);
+
+    const auto reference = render (*vst3, { referenceBlock }, 0);
+    const auto output = render (*lv2, { referenceBlock }, 0);
+    expectSoundsAlike (output, reference);
+}
 } // namespace
